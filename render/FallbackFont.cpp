@@ -1,0 +1,591 @@
+#include "render/FallbackFont.h"
+
+#include "render/DibCanvas.h"
+#include "render/TextEncoding.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace kanapix {
+
+namespace {
+
+constexpr int kCellHeight = CFallbackFont::kCellHeight;
+// Synthetic bold widens every stroke by one pixel to the right, and the advance with it.
+constexpr FT_Pos kBoldWidening = 64;
+
+// One rendered glyph: its advance, and its coverage placed relative to the
+// top-left corner of its cell.
+struct GlyphImage {
+    int advance { 0 }; // whole pixels
+    int left { 0 };
+    int top { 0 };
+    int width { 0 };
+    int rows { 0 };
+    std::vector<uint8_t> coverage; // rows x width, 0 background to 255 text
+};
+
+// A font file opened and scaled so that its Windows ascent and descent span the cell.
+struct SizedFace {
+    FT_Face face { nullptr };
+    int baseline { 0 }; // rows from the top of the cell
+};
+
+// A fontconfig pick: one face of one file.
+struct FaceChoice {
+    std::string file;
+    int index { 0 };
+    std::string family;
+    bool embolden { false };
+};
+
+// What a face name and weight resolved to, with the glyph each character
+// drew with so far.
+struct ResolvedFont {
+    std::string family;
+    std::string file;
+    std::string generic;
+    bool bold { false };
+    SizedFace* face { nullptr };
+    bool embolden { false };
+    std::unordered_map<char32_t, const GlyphImage*> characters;
+};
+
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+const FcChar8* Fc(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
+const FcChar8* Fc(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
+
+std::string StringOf(const FcPattern* font, const char* object, int n = 0)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(font, object, n, &value) != FcResultMatch)
+        return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+// A family name as fontconfig compares it: without spaces, in lower case.
+std::string FamilyKey(std::string_view family)
+{
+    std::string key;
+    for (char c : family) {
+        if (c != ' ')
+            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+}
+
+bool HasFamily(const FcPattern* font, const std::string& family)
+{
+    const std::string wanted = FamilyKey(family);
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (FamilyKey(reinterpret_cast<const char*>(name)) == wanted)
+            return true;
+    return false;
+}
+
+// The same test the face list applies: fontconfig's coverage of Japanese.
+bool CoversJapanese(const FcPattern* font)
+{
+    FcLangSet* languages = nullptr;
+    return FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch
+        && FcLangSetHasLang(languages, Fc("ja")) != FcLangDifferentLang;
+}
+
+bool IsMonospaced(const FcPattern* font)
+{
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    return spacing != FC_PROPORTIONAL;
+}
+
+// The name a Japanese system shows for the family (the face list shows the same).
+std::string DisplayFamily(const FcPattern* font)
+{
+    FcChar8* language = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILYLANG, i, &language) == FcResultMatch; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(language), "ja") == 0)
+            return StringOf(font, FC_FAMILY, i);
+    return StringOf(font, FC_FAMILY);
+}
+
+bool IsGenericFamily(const char* family)
+{
+    static constexpr const char* kGeneric[] = { "sans-serif", "serif", "monospace", "sans", "mono", "system-ui", "cursive", "fantasy", "emoji", "math" };
+    return std::any_of(std::begin(kGeneric), std::end(kGeneric), [&](const char* generic) {
+        return FcStrCmpIgnoreCase(Fc(family), Fc(generic)) == 0;
+    });
+}
+
+// The kind of face a name stands for, and the installed faces of that kind
+// to use when the name itself is not installed.
+struct FaceKind {
+    const char* generic;
+    bool monospaced;
+    std::span<const char* const> preferred;
+};
+
+constexpr const char* kProportionalGothic[] = { "IPAPGothic", "IPAexGothic", "TakaoPGothic", "VL PGothic", "Noto Sans CJK JP", "Source Han Sans JP" };
+constexpr const char* kMonospacedGothic[] = { "IPAGothic", "TakaoGothic", "VL Gothic", "Noto Sans Mono CJK JP" };
+constexpr const char* kProportionalMincho[] = { "IPAPMincho", "IPAexMincho", "TakaoPMincho", "Noto Serif CJK JP", "Source Han Serif JP" };
+constexpr const char* kMonospacedMincho[] = { "IPAMincho", "TakaoMincho", "IPAexMincho", "Noto Serif CJK JP", "Source Han Serif JP" };
+
+FaceKind KindOf(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const auto has = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
+    const bool mincho = has("明朝") || has("mincho") || (has("serif") && !has("sans"));
+
+    // "ＭＳ ゴシック" and "ＭＳ 明朝" have fixed-width kana and Latin; their "Ｐ" forms do not.
+    std::string_view rest = lower;
+    for (std::string_view prefix : { "ms", "ＭＳ", "ｍｓ" }) {
+        if (rest.starts_with(prefix)) {
+            rest.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    const bool msPrefix = rest.size() < lower.size();
+    while (rest.starts_with(" ") || rest.starts_with("　"))
+        rest.remove_prefix(rest.starts_with(" ") ? 1 : std::string_view("　").size());
+    const bool msFixed = msPrefix && (rest == "ゴシック" || rest == "明朝" || rest == "gothic" || rest == "mincho");
+    const bool monospaced = msFixed || has("mono") || has("等幅");
+
+    if (mincho)
+        return { "serif", monospaced, monospaced ? std::span<const char* const>(kMonospacedMincho) : std::span<const char* const>(kProportionalMincho) };
+    if (monospaced)
+        return { "monospace", true, kMonospacedGothic };
+    return { "sans-serif", false, kProportionalGothic };
+}
+
+Pattern Request(std::initializer_list<std::string_view> families, bool bold)
+{
+    Pattern pattern(FcPatternCreate());
+    for (std::string_view family : families)
+        FcPatternAddString(pattern.get(), FC_FAMILY, Fc(std::string(family)));
+    FcPatternAddString(pattern.get(), FC_LANG, Fc("ja"));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    return pattern;
+}
+
+void Substitute(FcPattern* pattern)
+{
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+}
+
+Pattern Match(FcPattern* substituted)
+{
+    FcResult result = FcResultNoMatch;
+    return Pattern(FcFontMatch(nullptr, substituted, &result));
+}
+
+FaceChoice ChoiceOf(const FcPattern* font, bool bold)
+{
+    FaceChoice choice { StringOf(font, FC_FILE), 0, DisplayFamily(font), false };
+    FcPatternGetInteger(font, FC_INDEX, 0, &choice.index);
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    choice.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+    return choice;
+}
+
+// The face for a name: the name itself, or what the configuration puts in
+// its place, when that draws Japanese; else an installed Japanese face of the
+// same kind. A Latin face without kana and kanji is taken only when no face
+// draws Japanese at all.
+std::optional<FaceChoice> ChooseFace(const std::string& name, bool bold)
+{
+    const FaceKind kind = KindOf(name);
+
+    Pattern request = Request({ name }, bold);
+    FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+    // The name and what the configuration binds to it firmly; weakly bound
+    // families are the configuration's general fallbacks, not stand-ins for the name.
+    std::vector<std::string> named;
+    FcPatternIter families;
+    if (FcPatternFindIter(request.get(), &families, FC_FAMILY)) {
+        FcValue value;
+        FcValueBinding binding = FcValueBindingWeak;
+        for (int i = 0; FcPatternIterGetValue(request.get(), &families, i, &value, &binding) == FcResultMatch; ++i) {
+            const char* family = reinterpret_cast<const char*>(value.u.s);
+            if (value.type == FcTypeString && binding != FcValueBindingWeak && !IsGenericFamily(family))
+                named.emplace_back(family);
+        }
+    }
+    FcDefaultSubstitute(request.get());
+    const Pattern match = Match(request.get());
+    if (match && CoversJapanese(match.get())
+        && std::any_of(named.begin(), named.end(), [&](const std::string& n) { return HasFamily(match.get(), n); }))
+        return ChoiceOf(match.get(), bold);
+
+    for (const char* preferred : kind.preferred) {
+        Pattern candidate = Request({ preferred }, bold);
+        Substitute(candidate.get());
+        const Pattern found = Match(candidate.get());
+        if (found && CoversJapanese(found.get()) && HasFamily(found.get(), preferred))
+            return ChoiceOf(found.get(), bold);
+    }
+
+    Pattern generic = Request({ kind.generic }, bold);
+    Substitute(generic.get());
+    FcResult result = FcResultNoMatch;
+    const FontSet sorted(FcFontSort(nullptr, generic.get(), FcFalse, nullptr, &result));
+    const FcPattern* firstJapanese = nullptr;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        const FcPattern* font = sorted->fonts[i];
+        if (!CoversJapanese(font))
+            continue;
+        if (IsMonospaced(font) == kind.monospaced)
+            return ChoiceOf(font, bold);
+        if (!firstJapanese)
+            firstJapanese = font;
+    }
+    if (firstJapanese)
+        return ChoiceOf(firstJapanese, bold);
+
+    if (match)
+        return ChoiceOf(match.get(), bold);
+    return std::nullopt;
+}
+
+// Another installed face for a character the chosen face lacks, as close to
+// the chosen face as fontconfig finds.
+std::optional<FaceChoice> ChooseFaceFor(char32_t character, const ResolvedFont& font)
+{
+    Pattern request = Request({ font.family, font.generic }, font.bold);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, character);
+    FcPatternAddCharSet(request.get(), FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    Substitute(request.get());
+    const Pattern match = Match(request.get());
+    FcCharSet* has = nullptr;
+    if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, character))
+        return std::nullopt;
+    return ChoiceOf(match.get(), font.bold);
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+constexpr uint8_t Blend(uint8_t text, uint8_t back, int coverage)
+{
+    return static_cast<uint8_t>((text * coverage + back * (255 - coverage) + 127) / 255);
+}
+
+// The font engine's state, shared by the whole process: FreeType, the faces
+// it opened and every glyph rendered so far.
+class FontEngine {
+public:
+    static FontEngine& Instance()
+    {
+        static FontEngine engine;
+        return engine;
+    }
+
+    FontEngine() = default;
+    FontEngine(const FontEngine&) = delete;
+    FontEngine& operator=(const FontEngine&) = delete;
+    ~FontEngine()
+    {
+        Forget();
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    std::mutex& Mutex() { return m_mutex; }
+    uint64_t Generation() const { return m_generation; }
+
+    ResolvedFont& Resolve(const std::string& name, bool bold)
+    {
+        std::unique_ptr<ResolvedFont>& slot = m_fonts[{ name, bold }];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<ResolvedFont>();
+        slot->bold = bold;
+        slot->generic = KindOf(name).generic;
+        if (!m_library && FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+        if (const auto choice = ChooseFace(name, bold)) {
+            slot->family = choice->family;
+            slot->file = choice->file;
+            slot->face = OpenFace(choice->file, choice->index);
+            slot->embolden = choice->embolden;
+        }
+        return *slot;
+    }
+
+    const GlyphImage& Character(ResolvedFont& font, char32_t character)
+    {
+        const auto known = font.characters.find(character);
+        if (known != font.characters.end())
+            return *known->second;
+        const GlyphImage& image = Lookup(font, character);
+        font.characters.emplace(character, &image);
+        return image;
+    }
+
+    bool UseConfiguration(const std::string& path)
+    {
+        FcConfig* config = nullptr;
+        if (path.empty()) {
+            config = FcInitLoadConfigAndFonts();
+        } else {
+            config = FcConfigCreate();
+            if (config && (!FcConfigParseAndLoad(config, Fc(path), FcTrue) || !FcConfigBuildFonts(config))) {
+                FcConfigDestroy(config);
+                config = nullptr;
+            }
+        }
+        if (!config)
+            return false;
+        const bool current = FcConfigSetCurrent(config);
+        FcConfigDestroy(config); // the current configuration holds its own reference
+        Forget();
+        ++m_generation;
+        return current;
+    }
+
+private:
+    const GlyphImage& Lookup(ResolvedFont& font, char32_t character)
+    {
+        if (!font.face)
+            return m_nothing;
+        if (const FT_UInt glyph = FT_Get_Char_Index(font.face->face, character))
+            return Render(*font.face, glyph, font.embolden);
+        if (!IsControl(character)) {
+            if (const auto choice = ChooseFaceFor(character, font)) {
+                if (SizedFace* other = OpenFace(choice->file, choice->index)) {
+                    if (const FT_UInt glyph = FT_Get_Char_Index(other->face, character))
+                        return Render(*other, glyph, choice->embolden);
+                }
+            }
+        }
+        // No installed face has it: the chosen face's own missing-glyph shape.
+        return Render(*font.face, 0, font.embolden);
+    }
+
+    SizedFace* OpenFace(const std::string& file, int index)
+    {
+        auto [slot, added] = m_faces.try_emplace({ file, index });
+        if (!added || !m_library)
+            return slot->second.get();
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, file.c_str(), index, &face) != 0)
+            return nullptr;
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        auto sized = std::make_unique<SizedFace>();
+        sized->face = face;
+        if (FT_IS_SCALABLE(face)) {
+            // A height of 24 asks for the Windows ascent plus descent to be 24 pixels.
+            double ascent = face->ascender;
+            double extent = face->ascender - face->descender;
+            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+            const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+            if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+                ascent = os2->usWinAscent;
+                extent = os2->usWinAscent + os2->usWinDescent;
+            } else if (hhea && hhea->Ascender - hhea->Descender > 0) {
+                ascent = hhea->Ascender;
+                extent = hhea->Ascender - hhea->Descender;
+            }
+            if (extent <= 0) {
+                ascent = face->units_per_EM * 0.8;
+                extent = face->units_per_EM;
+            }
+            const double ppem = kCellHeight * face->units_per_EM / extent;
+            FT_Set_Char_Size(face, 0, std::lround(ppem * 64), 72, 72);
+            sized->baseline = static_cast<int>(std::lround(ascent * kCellHeight / extent));
+        } else if (face->num_fixed_sizes > 0) {
+            int best = 0;
+            for (int i = 1; i < face->num_fixed_sizes; ++i)
+                if (std::abs(face->available_sizes[i].height - kCellHeight) < std::abs(face->available_sizes[best].height - kCellHeight))
+                    best = i;
+            FT_Select_Size(face, best);
+            sized->baseline = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+        }
+        slot->second = std::move(sized);
+        return slot->second.get();
+    }
+
+    const GlyphImage& Render(SizedFace& sized, FT_UInt glyph, bool embolden)
+    {
+        auto [slot, added] = m_glyphs.try_emplace({ &sized, glyph, embolden });
+        GlyphImage& image = slot->second;
+        if (!added || FT_Load_Glyph(sized.face, glyph, FT_LOAD_DEFAULT) != 0)
+            return image;
+        FT_GlyphSlot loaded = sized.face->glyph;
+        FT_Pos advance = loaded->advance.x;
+        const bool outline = loaded->format == FT_GLYPH_FORMAT_OUTLINE;
+        if (embolden) {
+            if (outline) {
+                FT_Outline_EmboldenXY(&loaded->outline, kBoldWidening, 0);
+                FT_Outline_Translate(&loaded->outline, kBoldWidening / 2, 0);
+            }
+            advance += kBoldWidening;
+        }
+        if (FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0)
+            return image;
+        if (embolden && !outline && FT_GlyphSlot_Own_Bitmap(loaded) == 0)
+            FT_Bitmap_Embolden(m_library, &loaded->bitmap, kBoldWidening, 0);
+
+        image.advance = std::max<int>(0, static_cast<int>((advance + 32) >> 6));
+        image.left = loaded->bitmap_left;
+        image.top = sized.baseline - loaded->bitmap_top;
+
+        FT_Bitmap gray;
+        FT_Bitmap_Init(&gray);
+        const FT_Bitmap* source = &loaded->bitmap;
+        if (source->pixel_mode != FT_PIXEL_MODE_GRAY) {
+            if (FT_Bitmap_Convert(m_library, source, &gray, 1) != 0) {
+                FT_Bitmap_Done(m_library, &gray);
+                return image;
+            }
+            source = &gray;
+        }
+        const int levels = std::max(1, source->num_grays - 1);
+        image.width = static_cast<int>(source->width);
+        image.rows = static_cast<int>(source->rows);
+        image.coverage.resize(static_cast<size_t>(image.width) * image.rows);
+        for (int row = 0; row < image.rows; ++row) {
+            const unsigned char* bits = source->pitch >= 0 ? source->buffer + row * source->pitch
+                                                           : source->buffer + (image.rows - 1 - row) * -source->pitch;
+            for (int col = 0; col < image.width; ++col)
+                image.coverage[static_cast<size_t>(row) * image.width + col] = static_cast<uint8_t>(std::min(255, bits[col] * 255 / levels));
+        }
+        FT_Bitmap_Done(m_library, &gray);
+        return image;
+    }
+
+    void Forget()
+    {
+        m_fonts.clear();
+        m_glyphs.clear();
+        for (auto& [key, sized] : m_faces)
+            if (sized)
+                FT_Done_Face(sized->face);
+        m_faces.clear();
+    }
+
+    std::mutex m_mutex;
+    uint64_t m_generation { 1 };
+    FT_Library m_library { nullptr };
+    std::map<std::pair<std::string, bool>, std::unique_ptr<ResolvedFont>> m_fonts;
+    // A file that does not open keeps a null entry, so it is tried once.
+    std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> m_faces;
+    std::map<std::tuple<const SizedFace*, FT_UInt, bool>, GlyphImage> m_glyphs;
+    const GlyphImage m_nothing {};
+};
+
+} // namespace
+
+struct CFallbackFont::Impl {
+    std::string face;
+    bool bold { false };
+    ResolvedFont* font { nullptr };
+    uint64_t generation { 0 };
+
+    // Resolves the face on first use only: a font that draws nothing never starts the engine.
+    ResolvedFont& Font(FontEngine& engine)
+    {
+        if (!font || generation != engine.Generation()) {
+            font = &engine.Resolve(face, bold);
+            generation = engine.Generation();
+        }
+        return *font;
+    }
+};
+
+CFallbackFont::CFallbackFont(std::string face, bool bold)
+    : m_impl(std::make_unique<Impl>(Impl { std::move(face), bold }))
+{
+}
+
+CFallbackFont::~CFallbackFont() = default;
+
+int CFallbackFont::MeasureCharacter(std::string_view character)
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)).advance;
+}
+
+void CFallbackFont::DrawCharacter(CDibCanvas& canvas, int x, int top, std::string_view character, Color text, Color back)
+{
+    if (canvas.IsNull() || canvas.GetBPP() != 32)
+        return;
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    const GlyphImage& image = engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character));
+
+    const int right = x + image.advance;
+    const int bottom = top + kCellHeight;
+    canvas.FillRect(x, top, right, bottom, back);
+    // Ink outside the cell (negative bearings, overhangs) is cut off with it.
+    const int clipLeft = std::max(x, 0);
+    const int clipTop = std::max(top, 0);
+    const int clipRight = std::min(right, canvas.GetWidth());
+    const int clipBottom = std::min(bottom, canvas.GetHeight());
+    for (int row = 0; row < image.rows; ++row) {
+        const int y = top + image.top + row;
+        if (y < clipTop || y >= clipBottom)
+            continue;
+        for (int col = 0; col < image.width; ++col) {
+            const int px = x + image.left + col;
+            const int coverage = image.coverage[static_cast<size_t>(row) * image.width + col];
+            if (px < clipLeft || px >= clipRight || coverage == 0)
+                continue;
+            canvas.SetPixel(px, y, coverage == 255 ? text : MakeColor(Blend(RedOf(text), RedOf(back), coverage), Blend(GreenOf(text), GreenOf(back), coverage), Blend(BlueOf(text), BlueOf(back), coverage)));
+        }
+    }
+}
+
+std::string CFallbackFont::ResolvedFamily()
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return m_impl->Font(engine).family;
+}
+
+std::string CFallbackFont::ResolvedFile()
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return m_impl->Font(engine).file;
+}
+
+bool CFallbackFont::UseFontConfiguration(const std::string& fontsConfPath)
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return engine.UseConfiguration(fontsConfPath);
+}
+
+} // namespace kanapix

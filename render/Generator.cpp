@@ -1,0 +1,101 @@
+#include "render/Generator.h"
+
+#include "render/FallbackFont.h"
+#include "render/FontList.h"
+#include "render/GlyphFont.h"
+#include "render/Messages.h"
+#include "render/TextEncoding.h"
+
+#include <algorithm>
+
+namespace kanapix {
+
+namespace {
+
+constexpr int kMargin = 1;
+constexpr int kRightLimit = 399;
+constexpr int kBottomLimit = 72;
+constexpr int kFallbackLift = 1;
+constexpr char kCarriageReturn = '\r';
+
+} // namespace
+
+GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)
+{
+    GenerationResult result;
+    CDibCanvas& canvas = result.canvas;
+    canvas.Create(kCanvasWidth, kCanvasHeight);
+    canvas.FillRect(0, 0, canvas.GetWidth(), canvas.GetHeight(), input.backColor);
+
+    // Opening the font engine is deferred to the first character without a glyph.
+    CFallbackFont fallback(input.fallbackFace.empty() ? kDefaultFallbackFace : input.fallbackFace, input.bold);
+
+    const std::string& text = input.sourceText;
+    size_t index = 0;
+    int penX = kMargin;
+    int lineTop = kMargin;
+    int pictureWidth = 0;
+    bool failed = false;
+
+    while (index < text.size() && !failed) {
+        const auto b = static_cast<unsigned char>(text[index]);
+        if (b == kCarriageReturn) {
+            pictureWidth = std::max(pictureWidth, penX);
+            penX = kMargin;
+            lineTop += kLinePitch;
+            if (lineTop > kBottomLimit)
+                failed = true;
+            // The LF of the pair is passed over unexamined.
+            index += 2;
+            continue;
+        }
+        const size_t length = std::min<size_t>(Cp932CharLength(b), text.size() - index);
+        const std::string_view character(text.data() + index, length);
+        index += length;
+
+        int voicingMark = 0;
+        const int glyph = LookupGlyph(character, voicingMark);
+        if (glyph == 0) {
+            const int width = fallback.MeasureCharacter(character);
+            if (penX + width > kRightLimit) {
+                failed = true;
+            } else {
+                fallback.DrawCharacter(canvas, penX, lineTop - kFallbackLift, character, input.textColor, input.backColor);
+                penX += width;
+            }
+            continue;
+        }
+        penX += DrawGlyph(canvas, glyph, penX, lineTop, input.textColor);
+        if (penX > kRightLimit) {
+            failed = true;
+        } else if (voicingMark != 0) {
+            const int mark = voicingMark == 1 ? kVoicedMarkGlyph : kSemiVoicedMarkGlyph;
+            penX += DrawGlyph(canvas, mark, penX, lineTop, input.textColor);
+            if (penX > kRightLimit)
+                failed = true;
+        }
+    }
+
+    pictureWidth = std::max(pictureWidth, penX);
+    result.nPictureHeight = lineTop + kLinePitch - 1;
+    result.nPictureWidth = pictureWidth - 1;
+
+    const auto tell = [&](const char* message) {
+        result.messages.emplace_back(message);
+        if (onMessage)
+            onMessage(result.messages.back(), canvas);
+        // Whatever was drawn before the failure is not to be mistaken for a picture.
+        canvas.FillRect(0, 0, kCanvasWidth, kCanvasHeight, kWhite);
+    };
+    if (failed)
+        tell(kMessageLineTooWide);
+    if (result.nPictureWidth == 0) {
+        tell(kMessageNoSourceText);
+        failed = true;
+    }
+    if (failed)
+        canvas.Destroy();
+    return result;
+}
+
+} // namespace kanapix

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "render/Color.h"
+#include "render/DibCanvas.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kanapix {
+
+constexpr int kCanvasWidth = 400;
+constexpr int kCanvasHeight = 72;
+constexpr int kLinePitch = 24;
+
+struct GenerationInput {
+    std::string sourceText; // Shift-JIS (CP932) bytes, line breaks CR LF
+    Color textColor { kBlack };
+    Color backColor { kWhite };
+    std::string fallbackFace; // UTF-8 family name; empty: the default face
+    bool bold { false };
+};
+
+struct GenerationResult {
+    CDibCanvas canvas; // 400 x 72 after success, empty after a failure
+    int nPictureWidth { 0 };
+    int nPictureHeight { 0 };
+    std::vector<std::string> messages; // shown to the user, in order
+};
+
+// Called when a message is due, before the run goes on; the canvas is as it
+// stands at that moment (what a preview shows while the message is up).
+using MessageSink = std::function<void(const std::string& message, const CDibCanvas& canvas)>;
+
+// Lays out and draws the text. The picture is the rectangle (0, 0) to
+// (nPictureWidth, nPictureHeight) of the canvas.
+GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage = {});
+
+} // namespace kanapix

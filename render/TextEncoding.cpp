@@ -1,0 +1,175 @@
+#include "render/TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+
+namespace kanapix {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+// What the system code page makes of bytes that are not Shift-JIS.
+constexpr char32_t kCp932DefaultCharacter = 0x30FB;
+
+class Converter {
+public:
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
+    ~Converter()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts all of input; false at the first sequence it cannot convert,
+    // with *stop set to the bytes consumed so far.
+    bool Convert(std::string_view input, std::string& output, size_t* stop = nullptr)
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        char buffer[256];
+        while (inLeft > 0) {
+            char* out = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, static_cast<size_t>(out - buffer));
+            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+                if (stop)
+                    *stop = input.size() - inLeft;
+                return false;
+            }
+        }
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
+        output.append(buffer, static_cast<size_t>(out - buffer));
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Decodes the UTF-8 sequence at the start of s; U+FFFD and length 1 when malformed.
+char32_t DecodeUtf8(std::string_view s, size_t& length)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(0);
+    length = 1;
+    if (b0 < 0x80)
+        return b0;
+    int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+    if (extra < 0 || b0 > 0xF4 || s.size() <= static_cast<size_t>(extra))
+        return kReplacementCharacter;
+    char32_t cp = b0 & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return kReplacementCharacter;
+        cp = cp << 6 | (byte(i) & 0x3F);
+    }
+    length = static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+// Characters that Linux input methods and fonts write with the JIS mapping,
+// where Shift-JIS as Windows has it uses another code point for the same sign.
+constexpr struct {
+    char32_t jis;
+    char32_t cp932;
+} kJisToCp932[] = {
+    { 0x301C, 0xFF5E }, // WAVE DASH
+    { 0x2016, 0x2225 }, // DOUBLE VERTICAL LINE
+    { 0x2212, 0xFF0D }, // MINUS SIGN
+    { 0x00A2, 0xFFE0 }, // CENT SIGN
+    { 0x00A3, 0xFFE1 }, // POUND SIGN
+    { 0x00AC, 0xFFE2 }, // NOT SIGN
+    { 0x2014, 0x2015 }, // EM DASH
+};
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender)
+{
+    std::string normalized;
+    normalized.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        size_t length = 0;
+        char32_t cp = DecodeUtf8(utf8.substr(at), length);
+        if (cp == kReplacementCharacter && utf8.substr(at, length) != "\xEF\xBF\xBD") {
+            if (offender)
+                *offender = kReplacementCharacter;
+            return std::nullopt;
+        }
+        for (const auto& pair : kJisToCp932)
+            if (cp == pair.jis)
+                cp = pair.cp932;
+        AppendUtf8(normalized, cp);
+        at += length;
+    }
+
+    static thread_local Converter toCp932("CP932", "UTF-8");
+    std::string out;
+    size_t stop = 0;
+    if (!toCp932.Convert(normalized, out, &stop)) {
+        if (offender) {
+            size_t length = 0;
+            *offender = stop < normalized.size() ? DecodeUtf8(std::string_view(normalized).substr(stop), length)
+                                                 : kReplacementCharacter;
+        }
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string Cp932ToUtf8(std::string_view cp932)
+{
+    std::string out;
+    for (size_t at = 0; at < cp932.size();) {
+        const size_t length = std::min<size_t>(Cp932CharLength(static_cast<unsigned char>(cp932[at])), cp932.size() - at);
+        AppendUtf8(out, Cp932CharToCodePoint(cp932.substr(at, length)));
+        at += length;
+    }
+    return out;
+}
+
+char32_t Cp932CharToCodePoint(std::string_view character)
+{
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80)
+        return static_cast<unsigned char>(character[0]);
+    static thread_local Converter fromCp932("UTF-8", "CP932");
+    std::string utf8;
+    if (character.empty() || !fromCp932.Convert(character, utf8) || utf8.empty())
+        return kCp932DefaultCharacter;
+    size_t length = 0;
+    const char32_t cp = DecodeUtf8(utf8, length);
+    return length == utf8.size() ? cp : kCp932DefaultCharacter;
+}
+
+} // namespace kanapix

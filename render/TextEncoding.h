@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kanapix {
+
+// Converts UTF-8 to Shift-JIS (CP932) bytes. On failure returns nothing and,
+// when asked, names the first character without a Shift-JIS form (U+FFFD for
+// bytes that are not UTF-8).
+std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender = nullptr);
+
+// Converts Shift-JIS (CP932) bytes to UTF-8; a byte sequence that is not
+// Shift-JIS becomes U+30FB, as the system code page does.
+std::string Cp932ToUtf8(std::string_view cp932);
+
+// The code point of one Shift-JIS character of one or two bytes; U+30FB when
+// the bytes are not a character.
+char32_t Cp932CharToCodePoint(std::string_view character);
+
+// Length in bytes of the Shift-JIS character that starts with leadByte.
+constexpr int Cp932CharLength(unsigned char leadByte)
+{
+    return (leadByte < 0x80 || (leadByte >= 0xA0 && leadByte < 0xE0)) ? 1 : 2;
+}
+
+} // namespace kanapix
