@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -165,6 +166,65 @@ TEST(GlyphResources, LoadedRowsAreBottomRowFirst)
         const bool storedInk = !(dib[48 + x / 8] & (0x80 >> (x % 8)));
         EXPECT_EQ(glyph.GetPixelIndex(x, 21) == 0, storedInk) << x;
     }
+}
+
+// Where a glyph has ink, as rows and columns of its box.
+struct InkExtent {
+    int top { 99 }, bottom { -1 }, left { 99 }, right { -1 };
+};
+
+InkExtent ExtentOf(int glyphId)
+{
+    CDibCanvas glyph;
+    EXPECT_TRUE(glyph.LoadGlyph(glyphId));
+    InkExtent ink;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+        for (int x = 0; x < glyph.GetWidth(); ++x)
+            if (glyph.GetPixelIndex(x, y) == 0) {
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
+{
+    // Not kana-shaped by nature: the long vowel mark, the voicing marks, the
+    // full stop and the brackets; へ rides above the base as it is written.
+    const std::set<int> exceptions = { 131, 132, 135, 141, 142, 148, 160 };
+    for (const auto& [id, width] : kWidths) {
+        if (exceptions.contains(id))
+            continue;
+        const InkExtent ink = ExtentOf(id);
+        EXPECT_EQ(ink.bottom, 21) << id << " stands on the bottom row";
+        EXPECT_EQ(ink.left, 0) << id << " has no side bearing";
+        EXPECT_EQ(ink.right, width - 1) << id << " has no side bearing";
+        if (id >= 169 && id <= 177)
+            EXPECT_GE(ink.top, 6) << "small kana " << id << " keeps the top six rows empty";
+        else
+            EXPECT_LE(ink.top, 6) << "full-size kana " << id << " is taller than the small ones";
+    }
+}
+
+TEST(GlyphArt, MarksStandHighAndTheFullStopLow)
+{
+    for (int mark : { 132, 160 }) {
+        const InkExtent ink = ExtentOf(mark);
+        EXPECT_GE(ink.top, 0) << mark << " has ink";
+        EXPECT_LE(ink.bottom, 9) << mark << " keeps to the top ten rows";
+    }
+    const InkExtent stop = ExtentOf(148);
+    EXPECT_EQ(stop.bottom, 21);
+    EXPECT_EQ(stop.right, 13);
+    EXPECT_GE(stop.top, 11) << "the full stop sits in the bottom half";
+    EXPECT_GE(stop.left, 5) << "and on the right";
+    // The brackets: 「 opens at the top, 」 closes at the bottom.
+    EXPECT_EQ(ExtentOf(141).top, 0);
+    EXPECT_EQ(ExtentOf(142).bottom, 21);
+    EXPECT_LT(ExtentOf(141).bottom, 21);
+    EXPECT_GT(ExtentOf(142).top, 0);
 }
 
 } // namespace
