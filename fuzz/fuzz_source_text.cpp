@@ -1,0 +1,33 @@
+// Any bytes as command-line text: the input rules either refuse it with a
+// reason or hand over Shift-JIS within the edit box's limits.
+#include "render/SourceText.h"
+#include "render/TextEncoding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace kanapix;
+    const SourceTextCheck check = ToSourceText({ reinterpret_cast<const char*>(data), size });
+    if (check.problem != SourceTextCheck::Problem::None)
+        return 0;
+    const std::string& sjis = check.sjis;
+    if (sjis.size() > kMaxSourceTextBytes)
+        __builtin_trap();
+    int lines = 1;
+    for (size_t i = 0; i < sjis.size(); ++i) {
+        if (sjis[i] == '\r') {
+            if (i + 1 >= sjis.size() || sjis[i + 1] != '\n')
+                __builtin_trap(); // every break is CR LF
+            ++lines;
+        } else if (sjis[i] == '\n' && (i == 0 || sjis[i - 1] != '\r')) {
+            __builtin_trap();
+        }
+        if (static_cast<unsigned char>(sjis[i]) >= 0x80 && Cp932CharLength(static_cast<unsigned char>(sjis[i])) == 2)
+            ++i; // a trail byte may look like anything
+    }
+    if (lines > kMaxSourceTextLines)
+        __builtin_trap();
+    return 0;
+}
