@@ -1,0 +1,38 @@
+#pragma once
+
+#include "render/Color.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kanapix {
+
+struct RenderOptions {
+    enum class Action { Render, Help, Version, ListFonts };
+    Action action { Action::Render };
+    std::string output; // -o: a file name, or "-" for standard output
+    std::vector<std::string> texts; // the TEXT arguments
+    bool readStandardInput { false }; // "-" was given instead
+    Color textColor { kBlack };
+    Color backColor { kWhite };
+    std::optional<std::string> face; // --font
+    bool bold { false };
+};
+
+struct ParsedCommandLine {
+    RenderOptions options;
+    std::string error; // a usage error when not empty
+};
+
+// Reads the arguments after the program's name. --help, --version and
+// --list-fonts win over everything else; otherwise TEXT or "-", and -o, are
+// required. Options may come before or after TEXT; "--" ends them.
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+// "#RRGGBB", hex digits in either case; nothing else.
+std::optional<Color> ParseColor(std::string_view text);
+
+} // namespace kanapix

@@ -1,0 +1,301 @@
+// kanapix-render: the picture of the window, made from the command line.
+#include "cli/CommandLine.h"
+#include "export/ImageFormat.h"
+#include "export/PngWriter.h"
+#include "export/SavePicture.h"
+#include "render/FontList.h"
+#include "render/Generator.h"
+#include "render/GlyphFont.h"
+#include "render/Messages.h"
+#include "render/SourceText.h"
+#include "render/TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <unistd.h>
+
+namespace kanapix {
+
+namespace {
+
+constexpr int kExitPicture = 0;
+constexpr int kExitNoPicture = 1;
+constexpr int kExitUsage = 2;
+
+// More than the longest text that fits, by far; reading stops here.
+constexpr size_t kMaxInputBytes = 1 << 20;
+
+constexpr const char* kUsage = "Usage: kanapix-render [options] -o FILE TEXT...\n"
+                               "       kanapix-render [options] -o FILE -\n";
+
+constexpr const char* kHelp = R"(Draws a short Japanese text as a kanapix picture: kana in kanapix's own
+glyphs, every other character in an installed font, up to three lines, at
+most 398 x 72 pixels. The picture is the same as the window makes.
+
+TEXT is UTF-8; several TEXT arguments are joined with spaces. With "-" the
+text is read from standard input, and one line break at its very end is
+dropped. Line breaks are LF, CR LF or CR. The text must fit the window's edit
+box: at most three lines and 128 bytes in Shift-JIS (a line break counts 2),
+and only characters that Shift-JIS has.
+
+Options:
+  -o FILE               write the picture to FILE, as PNG or BMP by its
+                        extension (.png or .bmp); "-o -" writes PNG to
+                        standard output
+  --text-color '#RRGGBB'
+                        colour of the text (default #000000)
+  --back-color '#RRGGBB'
+                        colour of the background (default #FFFFFF)
+  --font FACE           font for the characters that have no kana glyph
+                        (default: the face the window preselects)
+  --bold                draw those characters bold
+  --list-fonts          print the faces the window offers, one a line
+  --help                print this help
+  --version             print the version
+
+Quote the colours: an unquoted # starts a comment in the shell.
+
+Exit status: 0 the picture was written; 1 no picture (the reason is printed)
+or the file could not be written; 2 wrong usage.
+)";
+
+// Writes all of bytes to a file descriptor; false with errno set on failure.
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+enum class ReadStatus { Read, TooLong, Failed };
+
+// Standard input, less one line break at its very end.
+ReadStatus ReadStandardInput(std::string& text)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadStatus::Failed;
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxInputBytes)
+            return ReadStatus::TooLong;
+    }
+    if (text.ends_with('\n'))
+        text.pop_back();
+    if (text.ends_with('\r'))
+        text.pop_back();
+    return ReadStatus::Read;
+}
+
+std::string Utf8Of(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// "U+1F600 (😀)"; control characters by their number alone.
+std::string NameOf(char32_t c)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    return control ? std::string(number) : std::string(number) + " (" + Utf8Of(c) + ")";
+}
+
+std::string WhyRefused(const SourceTextCheck& check)
+{
+    using Problem = SourceTextCheck::Problem;
+    switch (check.problem) {
+    case Problem::NotUtf8:
+        return "the text is not UTF-8 (at byte " + std::to_string(check.byteOffset) + ")";
+    case Problem::NoShiftJisForm:
+        return "the text holds " + NameOf(check.offender) + ", which Shift-JIS cannot write";
+    case Problem::TooManyLines:
+        return "the text has " + std::to_string(check.lineCount) + " lines; a picture holds at most "
+            + std::to_string(kMaxSourceTextLines);
+    case Problem::TooLong:
+        return "the text takes " + std::to_string(check.byteCount) + " bytes in Shift-JIS; at most "
+            + std::to_string(kMaxSourceTextBytes) + " fit (a line break counts 2)";
+    case Problem::None:
+        break;
+    }
+    return {};
+}
+
+// True when a character of the text has no glyph, so that the fallback face
+// matters; text of kana alone then never starts the font engine.
+bool NeedsFallbackFont(const std::string& sjis)
+{
+    for (size_t at = 0; at < sjis.size();) {
+        if (sjis[at] == '\r') {
+            at += 2;
+            continue;
+        }
+        const size_t length = std::min<size_t>(Cp932CharLength(static_cast<unsigned char>(sjis[at])), sjis.size() - at);
+        int voicingMark = 0;
+        if (LookupGlyph(std::string_view(sjis).substr(at, length), voicingMark) == 0)
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+// The face the window preselects in its list.
+std::string DefaultFace()
+{
+    const std::vector<std::string> faces = ListFallbackFaces();
+    const int index = DefaultFallbackFaceIndex(faces);
+    return index < 0 ? std::string() : faces[static_cast<size_t>(index)];
+}
+
+void Complain(const std::string& what)
+{
+    std::cerr << "kanapix-render: " << what << '\n';
+}
+
+int UsageError(const std::string& what)
+{
+    Complain(what);
+    std::cerr << kUsage << "Try 'kanapix-render --help' for more.\n";
+    return kExitUsage;
+}
+
+int Render(const RenderOptions& options)
+{
+    const bool toStandardOutput = options.output == "-";
+    if (!toStandardOutput && !FormatFromFileName(options.output)) {
+        std::cerr << kMessageUnsupportedFormat << '\n';
+        return kExitUsage;
+    }
+    if (toStandardOutput && ::isatty(STDOUT_FILENO))
+        return UsageError("standard output is a terminal; redirect it, or give -o FILE");
+
+    std::string utf8;
+    if (options.readStandardInput) {
+        switch (ReadStandardInput(utf8)) {
+        case ReadStatus::Read:
+            break;
+        case ReadStatus::TooLong:
+            Complain("the text is far too long: more than " + std::to_string(kMaxInputBytes) + " bytes");
+            return kExitNoPicture;
+        case ReadStatus::Failed:
+            Complain(std::string("cannot read standard input: ") + std::strerror(errno));
+            return kExitNoPicture;
+        }
+    } else {
+        for (size_t i = 0; i < options.texts.size(); ++i)
+            utf8 += (i == 0 ? "" : " ") + options.texts[i];
+    }
+
+    SourceTextCheck source = ToSourceText(utf8);
+    if (source.problem != SourceTextCheck::Problem::None) {
+        Complain(WhyRefused(source));
+        return kExitNoPicture;
+    }
+
+    GenerationInput input;
+    input.sourceText = std::move(source.sjis);
+    input.textColor = options.textColor;
+    input.backColor = options.backColor;
+    input.bold = options.bold;
+    if (options.face)
+        input.fallbackFace = *options.face;
+    else if (NeedsFallbackFont(input.sourceText))
+        input.fallbackFace = DefaultFace();
+
+    const GenerationResult picture = GeneratePicture(input);
+    for (const std::string& message : picture.messages)
+        std::cerr << message << '\n';
+    if (picture.canvas.IsNull())
+        return kExitNoPicture;
+
+    if (toStandardOutput) {
+        const std::vector<uint8_t> png = EncodePng(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
+        if (png.empty() || !WriteAll(STDOUT_FILENO, png)) {
+            const int error = png.empty() ? ENOMEM : errno;
+            std::cerr << kMessageSaveFailed << '\n';
+            Complain(std::string("standard output: ") + std::strerror(error));
+            return kExitNoPicture;
+        }
+        return kExitPicture;
+    }
+    const SaveResult saved = SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, options.output);
+    if (saved.status != SaveStatus::Saved) {
+        std::cerr << saved.message << '\n';
+        if (saved.systemError != 0)
+            Complain(options.output + ": " + std::strerror(saved.systemError));
+        return kExitNoPicture;
+    }
+    return kExitPicture;
+}
+
+int Run(int argc, char** argv)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+    if (!parsed.error.empty())
+        return UsageError(parsed.error);
+    const RenderOptions& options = parsed.options;
+    switch (options.action) {
+    case RenderOptions::Action::Help:
+        std::cout << kUsage << '\n' << kHelp;
+        return kExitPicture;
+    case RenderOptions::Action::Version:
+        std::cout << "kanapix-render " KANAPIX_VERSION "\n";
+        return kExitPicture;
+    case RenderOptions::Action::ListFonts:
+        for (const std::string& face : ListFallbackFaces())
+            std::cout << face << '\n';
+        return kExitPicture;
+    case RenderOptions::Action::Render:
+        break;
+    }
+    return Render(options);
+}
+
+} // namespace
+
+} // namespace kanapix
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away must end in a message, not in SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return kanapix::Run(argc, argv);
+    } catch (const std::exception& e) {
+        kanapix::Complain(e.what());
+        return kanapix::kExitNoPicture;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// AtomicFile: replacing a file's contents in one step.
+//
+//     int error = WriteFileAtomically(path, bytes); // 0, or an errno value
+//
+// Writes the bytes to a new, hidden temporary file in the target's folder,
+// flushes it to the disk and renames it over the target, so that the target
+// is at every moment either the old file or the complete new one. After any
+// failure the old file is as it was and the temporary file is gone.
+// A new file gets mode 0666 less the umask. A replaced file keeps its mode
+// and, where the system allows, its owner. A symbolic link to an existing
+// file is followed: the file it points to is replaced, the link stays.
+// The calls whose failure decides the outcome (create, write, flush, close,
+// rename, and the removal of the temporary file) go through fileSystem, so
+// that tests can make any of them fail.
+
+#include "export/FileSystem.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kanapix {
+
+int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+    CFileSystem& fileSystem = CFileSystem::System());
+
+} // namespace kanapix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace kanapix {
+
+// The calls that writing a file makes, one virtual function each. The base
+// class makes the real system calls; a test derives from it to make any one
+// of them fail (a full disk, a write error after some bytes, a rename that
+// does not happen) without relying on permissions. Each returns what the
+// system call returns and sets errno as it does.
+class CFileSystem {
+public:
+    virtual ~CFileSystem() = default;
+
+    // A new file, opened for writing; fails when the path exists. The file
+    // gets mode less the umask. Returns a file descriptor or -1.
+    virtual int CreateNew(const std::string& path, mode_t mode);
+    // May write fewer bytes than asked for; returns the count or -1.
+    virtual ssize_t Write(int fd, const void* data, size_t size);
+    // Flushes the file's contents to the disk.
+    virtual int Sync(int fd);
+    virtual int Close(int fd);
+    // Replaces to with from in one step.
+    virtual int Rename(const std::string& from, const std::string& to);
+    virtual int Remove(const std::string& path);
+
+    // The real file system.
+    static CFileSystem& System();
+};
+
+} // namespace kanapix

@@ -1,0 +1,25 @@
+#include "export/ImageFormat.h"
+
+#include <string>
+
+namespace kanapix {
+
+std::optional<ImageFormat> FormatFromFileName(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "png")
+        return ImageFormat::Png;
+    if (extension == "bmp")
+        return ImageFormat::Bmp;
+    return std::nullopt;
+}
+
+} // namespace kanapix

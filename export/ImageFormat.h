@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kanapix {
+
+enum class ImageFormat { Png, Bmp };
+
+// The format a file name asks for: the text after the last '.' of its final
+// component, lower-cased in ASCII letters only, must be exactly "png" or "bmp".
+std::optional<ImageFormat> FormatFromFileName(std::string_view path);
+
+} // namespace kanapix

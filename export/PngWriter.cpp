@@ -1,0 +1,291 @@
+#include "export/PngWriter.h"
+
+#include "export/PictureCut.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <csetjmp>
+#include <new>
+#include <optional>
+
+namespace kanapix {
+
+namespace {
+
+constexpr size_t kMaxPaletteSize = 256;
+
+// The rows as they go into the file before filtering.
+struct Raster {
+    int colorType { PNG_COLOR_TYPE_RGB };
+    int bitDepth { 8 };
+    std::vector<png_color> palette;
+    size_t rowBytes { 0 };
+    std::vector<uint8_t> bytes;
+};
+
+struct Settings {
+    int filters { PNG_FILTER_NONE };
+    int level { Z_BEST_COMPRESSION };
+    int strategy { Z_FILTERED };
+};
+
+// The distinct colours of a picture, up to 256, numbered in the order they
+// first appear. Open addressing over a table twice as large as it can get.
+class ColorTable {
+public:
+    // The colour's number, or -1 once there would be more than 256.
+    int IndexOf(uint32_t rgb)
+    {
+        const uint32_t key = rgb | kUsed;
+        size_t slot = (rgb * 0x9E3779B1u) >> (32 - kSlotBits);
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return m_values[slot];
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        if (m_colors.size() == kMaxPaletteSize)
+            return -1;
+        m_keys[slot] = key;
+        m_values[slot] = static_cast<uint8_t>(m_colors.size());
+        m_colors.push_back(rgb);
+        return m_values[slot];
+    }
+    const std::vector<uint32_t>& Colors() const { return m_colors; }
+
+private:
+    static constexpr uint32_t kUsed = 0x01000000;
+    static constexpr int kSlotBits = 9;
+    static constexpr size_t kSlots = size_t { 1 } << kSlotBits;
+    std::array<uint32_t, kSlots> m_keys {};
+    std::array<uint8_t, kSlots> m_values {};
+    std::vector<uint32_t> m_colors;
+};
+
+// Blue, green, red as 0xRRGGBB.
+uint32_t RgbAt(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
+int BitDepthFor(size_t colorCount)
+{
+    return colorCount <= 2 ? 1 : colorCount <= 4 ? 2 : colorCount <= 16 ? 4 : 8;
+}
+
+// Packs one byte per pixel into depth bits per pixel, leftmost pixel in the highest bits.
+void Pack(const std::vector<uint8_t>& values, int width, int height, int depth, Raster& raster)
+{
+    raster.bitDepth = depth;
+    raster.rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
+    raster.bytes.assign(raster.rowBytes * static_cast<size_t>(height), 0);
+    const int perByte = 8 / depth;
+    const uint8_t* in = values.data();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = raster.bytes.data() + raster.rowBytes * static_cast<size_t>(y);
+        if (depth == 8) {
+            std::copy(in, in + width, row);
+            in += width;
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            row[x / perByte] |= static_cast<uint8_t>(*in++ << (8 - depth * (x % perByte + 1)));
+    }
+}
+
+// The picture as colour numbers, one byte a pixel, with the colours; false
+// when it has more than 256 colours.
+bool NumberColors(const CPictureCut& picture, std::vector<uint8_t>& numbers, std::vector<uint32_t>& colors)
+{
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    ColorTable table;
+    numbers.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    uint8_t* out = numbers.data();
+    uint32_t lastRgb = RgbAt(picture.Row(0));
+    int lastNumber = table.IndexOf(lastRgb);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = picture.Row(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint32_t rgb = RgbAt(p);
+            if (rgb != lastRgb) {
+                lastNumber = table.IndexOf(rgb);
+                if (lastNumber < 0)
+                    return false;
+                lastRgb = rgb;
+            }
+            *out++ = static_cast<uint8_t>(lastNumber);
+        }
+    }
+    colors = table.Colors();
+    return true;
+}
+
+Raster MakeIndexed(const std::vector<uint8_t>& numbers, const std::vector<uint32_t>& colors, int width, int height)
+{
+    Raster raster;
+    raster.colorType = PNG_COLOR_TYPE_PALETTE;
+    for (uint32_t rgb : colors)
+        raster.palette.push_back({ static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb) });
+    Pack(numbers, width, height, BitDepthFor(colors.size()), raster);
+    return raster;
+}
+
+// A greyscale raster when every colour is a grey: it needs no palette.
+std::optional<Raster> MakeGrey(const std::vector<uint8_t>& numbers, const std::vector<uint32_t>& colors, int width, int height)
+{
+    int depth = 1;
+    std::array<uint8_t, kMaxPaletteSize> levels {};
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const uint32_t rgb = colors[i];
+        const auto level = static_cast<uint8_t>(rgb);
+        if (rgb != level * 0x010101u)
+            return std::nullopt;
+        levels[i] = level;
+        // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
+        while (depth < 8 && level % (255 / ((1 << depth) - 1)) != 0)
+            depth *= 2;
+    }
+    const int shift = 8 - depth;
+    std::vector<uint8_t> values(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        values[i] = static_cast<uint8_t>(levels[numbers[i]] >> shift);
+    Raster raster;
+    raster.colorType = PNG_COLOR_TYPE_GRAY;
+    Pack(values, width, height, depth, raster);
+    return raster;
+}
+
+Raster MakeTruecolor(const CPictureCut& picture)
+{
+    const int width = picture.GetWidth();
+    Raster raster;
+    raster.colorType = PNG_COLOR_TYPE_RGB;
+    raster.bitDepth = 8;
+    raster.rowBytes = static_cast<size_t>(width) * 3;
+    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(picture.GetHeight()));
+    uint8_t* out = raster.bytes.data();
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        const uint8_t* p = picture.Row(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            *out++ = p[2];
+            *out++ = p[1];
+            *out++ = p[0];
+        }
+    }
+    return raster;
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp)
+{
+}
+
+void AppendToVector(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bool appended = true;
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        appended = false;
+    }
+    // Leaves by longjmp only once the exception is over.
+    if (!appended)
+        png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp)
+{
+}
+
+// Nothing in here may need a destructor: libpng leaves by longjmp on error.
+bool WritePng(const Raster& raster, int width, int height, const Settings& settings, const png_bytep* rows,
+    std::vector<uint8_t>& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, AppendToVector, FlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), raster.bitDepth,
+        raster.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!raster.palette.empty())
+        png_set_PLTE(png, info, raster.palette.data(), static_cast<int>(raster.palette.size()));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+    png_set_compression_level(png, settings.level);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_strategy(png, settings.strategy);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The settings worth trying, measured on full three-line pictures against
+// optipng -o7. Rows of 8 bits a pixel (anti-aliased text) compress best
+// unfiltered; level 9 takes ten times as long as level 7 on them for files
+// 3 % smaller, so they get level 7. Rows of 1 to 4 bits (glyphs) are small
+// enough to try two ways: unfiltered at level 9, or filtered row by row with
+// Huffman coding alone, which often wins on glyph art. Truecolour rows get
+// the filter chosen row by row.
+std::vector<Settings> SettingsFor(const Raster& raster)
+{
+    if (raster.colorType == PNG_COLOR_TYPE_RGB)
+        return { { PNG_ALL_FILTERS, 7, Z_FILTERED } };
+    if (raster.bitDepth == 8)
+        return { { PNG_FILTER_NONE, 7, Z_FILTERED } };
+    return { { PNG_FILTER_NONE, Z_BEST_COMPRESSION, Z_FILTERED }, { PNG_ALL_FILTERS, Z_BEST_COMPRESSION, Z_HUFFMAN_ONLY } };
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePng(const CDibCanvas& canvas, int width, int height)
+{
+    const CPictureCut picture(canvas, width, height);
+    if (!picture.IsValid())
+        return {};
+    Raster raster;
+    std::vector<uint8_t> numbers;
+    std::vector<uint32_t> colors;
+    if (NumberColors(picture, numbers, colors)) {
+        // Grey levels need no palette; worth it unless they need more bits a pixel.
+        std::optional<Raster> grey = MakeGrey(numbers, colors, width, height);
+        if (grey && grey->bitDepth <= BitDepthFor(colors.size()))
+            raster = std::move(*grey);
+        else
+            raster = MakeIndexed(numbers, colors, width, height);
+    } else {
+        raster = MakeTruecolor(picture);
+    }
+
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = raster.bytes.data() + raster.rowBytes * y;
+    std::vector<uint8_t> best;
+    for (const Settings& settings : SettingsFor(raster)) {
+        std::vector<uint8_t> file;
+        file.reserve(raster.bytes.size() / 4 + 256);
+        if (!WritePng(raster, width, height, settings, rows.data(), file))
+            return {};
+        if (best.empty() || file.size() < best.size())
+            best = std::move(file);
+    }
+    return best;
+}
+
+} // namespace kanapix

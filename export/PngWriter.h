@@ -1,0 +1,30 @@
+#pragma once
+
+// PngWriter: a picture as a PNG file, in memory.
+//
+//     std::vector<uint8_t> file = EncodePng(canvas, width, height);
+//
+// Writes the top-left width x height pixels of the canvas as a plain PNG
+// (IHDR, PLTE when there is a palette, IDAT, IEND; no ancillary chunks, no
+// transparency, not interlaced), as small as it cheaply gets without losing
+// a pixel:
+//   - at most 256 colours: an indexed image of the smallest bit depth that
+//     holds them (1 bit for two colours, then 2, 4, 8), entries in the order
+//     the colours first appear, row by row from the top left; but greyscale
+//     instead when every colour is a grey and the greys fit in as few bits
+//     (black text on white: no palette to store);
+//   - more colours: 8-bit truecolour (RGB).
+// A few filter and zlib settings are tried and the smallest file is kept.
+// Returns an empty vector when there is nothing to write (an empty canvas,
+// a size that is not positive or reaches past the canvas) or libpng fails.
+
+#include <cstdint>
+#include <vector>
+
+namespace kanapix {
+
+class CDibCanvas;
+
+std::vector<uint8_t> EncodePng(const CDibCanvas& canvas, int width, int height);
+
+} // namespace kanapix

@@ -1,0 +1,32 @@
+#include "export/SavePicture.h"
+
+#include "export/AtomicFile.h"
+#include "export/BmpWriter.h"
+#include "export/ImageFormat.h"
+#include "export/PngWriter.h"
+#include "render/Messages.h"
+
+#include <cerrno>
+
+namespace kanapix {
+
+SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path)
+{
+    return SavePicture(canvas, width, height, path, CFileSystem::System());
+}
+
+SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path, CFileSystem& fileSystem)
+{
+    const std::optional<ImageFormat> format = FormatFromFileName(path);
+    if (!format)
+        return { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat };
+    const std::vector<uint8_t> file
+        = *format == ImageFormat::Png ? EncodePng(canvas, width, height) : EncodeBmp(canvas, width, height);
+    if (file.empty())
+        return { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL };
+    if (const int error = WriteFileAtomically(path, file, fileSystem))
+        return { SaveStatus::WriteFailed, kMessageSaveFailed, error };
+    return { SaveStatus::Saved, {} };
+}
+
+} // namespace kanapix

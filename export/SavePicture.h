@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace kanapix {
+
+class CDibCanvas;
+class CFileSystem;
+
+enum class SaveStatus { Saved, UnsupportedFormat, WriteFailed };
+
+struct SaveResult {
+    SaveStatus status { SaveStatus::WriteFailed };
+    std::string message; // what to tell the user; empty when saved
+    int systemError { 0 }; // the errno value behind WriteFailed, for a command line to name
+};
+
+// Writes the picture, the rectangle (0, 0) to (width, height) of the canvas,
+// to path as PNG or BMP by the path's extension. An existing file is replaced
+// only once the new one is completely on disk; after any failure it is as it was.
+SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path);
+
+// The same, with every file system call going through fileSystem (for tests
+// that make a write fail).
+SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path, CFileSystem& fileSystem);
+
+} // namespace kanapix

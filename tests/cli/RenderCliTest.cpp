@@ -1,0 +1,314 @@
+#include "support/ImageFiles.h"
+#include "support/TempFolder.h"
+#include "render/FontList.h"
+#include "render/Generator.h"
+#include "render/Messages.h"
+#include "support/TestFonts.h"
+#include "support/TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace kanapix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::SamePixels;
+using test::Sjis;
+using test::TempFolder;
+
+struct Outcome {
+    int status { -1 }; // the exit status; 128 + the signal when killed
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    return { bytes.begin(), bytes.end() };
+}
+
+// Runs kanapix-render in folder with the given arguments and standard input,
+// seeing only the test fonts.
+class RenderCliTest : public test::TestFontsSuite {
+protected:
+    void SetUp() override
+    {
+        test::TestFontsSuite::SetUp();
+        std::ofstream(m_io / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                           << "  <include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>\n"
+                                           << "  <cachedir>" << (m_io / "cache") << "</cachedir>\n"
+                                           << "</fontconfig>\n";
+    }
+
+    // Standard output goes to a file, or to terminal when given.
+    Outcome Run(std::vector<std::string> arguments, const std::string& input = "", const char* terminal = nullptr)
+    {
+        std::ofstream(m_io / "in", std::ios::binary) << input;
+        arguments.insert(arguments.begin(), KANAPIX_RENDER_PATH);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment { "FONTCONFIG_FILE=" + (m_io / "fonts.conf") };
+        for (char** variable = environ; *variable; ++variable)
+            if (!std::string_view(*variable).starts_with("FONTCONFIG_"))
+                environment.emplace_back(*variable);
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, (m_io / "in").c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, terminal ? terminal : (m_io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, m_folder.Path().c_str());
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << "cannot run " << argv[0];
+        Outcome outcome;
+        int status = 0;
+        if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+            return outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = ReadText(m_io / "out");
+        outcome.err = ReadText(m_io / "err");
+        return outcome;
+    }
+
+    // What the window would make of the same text and options.
+    static GenerationResult InProcess(std::string_view utf8, const std::string& face, Color text = kBlack, Color back = kWhite,
+        bool bold = false)
+    {
+        return GeneratePicture({ Sjis(utf8), text, back, face, bold });
+    }
+
+    static CDibCanvas Picture(const GenerationResult& result)
+    {
+        return test::Cut(result.canvas, result.nPictureWidth, result.nPictureHeight);
+    }
+
+    TempFolder m_folder; // where the program runs and writes
+    TempFolder m_io;
+};
+
+TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
+{
+    struct Case {
+        std::string file;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string text; // what the window's edit box would hold
+        Color textColor { kBlack };
+        Color backColor { kWhite };
+        bool bold { false };
+    };
+    const Case cases[] = {
+        { "a.png", { "-o", "a.png", "ぽえーん。がいこくご ABC" }, "", "ぽえーん。がいこくご ABC" },
+        { "b.bmp", { "--text-color", "#1E90ff", "--back-color=#FFF8DC", "-o", "b.bmp", "漢字", "と", "かな" }, "", "漢字 と かな",
+            MakeColor(0x1E, 0x90, 0xFF), MakeColor(0xFF, 0xF8, 0xDC) },
+        { "c.PNG", { "-o", "c.PNG", "--bold", "--font", "IPA明朝", "A\nB\nC" }, "", "A\nB\nC", kBlack, kWhite, true },
+        // Standard input: LF or CR LF, and one line break at the very end dropped.
+        { "D.png", { "-oD.png", "-" }, "か\r\nい\n", "か\nい" },
+        { "e.png", { "-o", "e.png", "-", "--back-color", "#000000", "--text-color", "#ffffff" }, "ABC\n\n", "ABC\n",
+            kWhite, kBlack },
+        { "f.png", { "-o", "f.png", "--", "-が-" }, "", "-が-" },
+    };
+    const std::vector<std::string> faces = ListFallbackFaces();
+    const std::string preselected = faces.at(static_cast<size_t>(DefaultFallbackFaceIndex(faces)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome outcome = Run(c.arguments, c.input);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out, "");
+        const auto font = std::find(c.arguments.begin(), c.arguments.end(), "--font");
+        const GenerationResult expected
+            = InProcess(c.text, font == c.arguments.end() ? preselected : *(font + 1), c.textColor, c.backColor, c.bold);
+        EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / c.file)), Picture(expected)));
+    }
+}
+
+TEST_F(RenderCliTest, TheDefaultFaceIsTheOneTheWindowPreselects)
+{
+    const std::vector<std::string> faces = ListFallbackFaces();
+    ASSERT_GE(faces.size(), 2u);
+    const std::string preselected = faces.at(static_cast<size_t>(DefaultFallbackFaceIndex(faces)));
+    const std::string other = faces.back() == preselected ? faces.front() : faces.back();
+    // The two faces draw these letters differently, so the comparison can tell them apart.
+    ASSERT_FALSE(SamePixels(Picture(InProcess("Kanapix 漢", preselected)), Picture(InProcess("Kanapix 漢", other))));
+    ASSERT_EQ(Run({ "-o", "x.png", "Kanapix 漢" }).status, 0);
+    EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "x.png")), Picture(InProcess("Kanapix 漢", preselected))));
+
+    const Outcome listed = Run({ "--list-fonts" });
+    EXPECT_EQ(listed.status, 0);
+    std::string expected;
+    for (const std::string& face : faces)
+        expected += face + '\n';
+    EXPECT_EQ(listed.out, expected);
+}
+
+TEST_F(RenderCliTest, WritesPngToStandardOutput)
+{
+    const Outcome outcome = Run({ "-o", "-", "がい" });
+    EXPECT_EQ(outcome.status, 0);
+    const test::PngFile file = test::ReadPng({ outcome.out.begin(), outcome.out.end() });
+    EXPECT_TRUE(SamePixels(file.canvas, Picture(InProcess("がい", ""))));
+    EXPECT_TRUE(m_folder.Names().empty());
+}
+
+TEST_F(RenderCliTest, RefusesToWritePngToATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const Outcome outcome = Run({ "-o", "-", "がい" }, "", terminal.c_str());
+    close(master);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_TRUE(outcome.err.starts_with("kanapix-render: standard output is a terminal")) << outcome.err;
+}
+
+TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { {}, "no text" },
+        { { "-o", "a.png" }, "no text" },
+        { { "がい" }, "no output file" },
+        { { "-o", "a.png", "がい", "-" }, "not both" },
+        { { "-o", "a.png", "-", "-" }, "'-' given twice" },
+        { { "-o" }, "-o needs a value" },
+        { { "-o", "a.png", "がい", "--font" }, "--font needs a value" },
+        { { "-o", "a.png", "--frobnicate", "がい" }, "unknown option '--frobnicate'" },
+        { { "-o", "a.png", "-x", "がい" }, "unknown option '-x'" },
+        { { "-o", "a.png", "--bold=yes", "がい" }, "--bold takes no value" },
+        { { "-o", "a.png", "--text-color", "red", "がい" }, "--text-color wants a colour as #RRGGBB, not 'red'" },
+        { { "-o", "a.png", "--back-color", "#12345", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--back-color", "#1234567", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--back-color=#GG0000", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--text-color", "123456", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--list-fonts=all" }, "--list-fonts takes no value" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.err.starts_with("kanapix-render: ")) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.complaint), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("Usage: kanapix-render"), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
+}
+
+TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
+{
+    for (const char* name : { "a.jpg", "a", "a.ｐｎｇ", "a.png.txt" }) {
+        const Outcome outcome = Run({ "-o", name, "がい" });
+        EXPECT_EQ(outcome.status, 2) << name;
+        EXPECT_EQ(outcome.err, std::string(kMessageUnsupportedFormat) + "\n") << name;
+        EXPECT_TRUE(m_folder.Names().empty()) << name;
+    }
+}
+
+TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
+{
+    std::string kana65;
+    for (int i = 0; i < 65; ++i)
+        kana65 += "あ";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "ぽえ😀ん" }, "", "the text holds U+1F600 (😀), which Shift-JIS cannot write" },
+        { { "-o", "a.png", "-" }, "a\xC3\xA9", "U+00E9 (é)" },
+        { { "-o", "a.png", kana65 }, "", "the text takes 130 bytes in Shift-JIS; at most 128 fit" },
+        { { "-o", "a.png", "-" }, "a\nb\nc\nd\n", "the text has 4 lines; a picture holds at most 3" },
+        { { "-o", "a.png", "-" }, "ab\xFF", "the text is not UTF-8 (at byte 2)" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments, c.input);
+        SCOPED_TRACE(c.complaint);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(outcome.err.starts_with("kanapix-render: ")) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.complaint), std::string::npos) << outcome.err;
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
+}
+
+TEST_F(RenderCliTest, GenerationMessagesArePrintedAsTheyStand)
+{
+    std::string tooWide;
+    for (int i = 0; i < 20; ++i)
+        tooWide += "あ";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "" }, "", std::string(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.png", "-" }, "\n\n", std::string(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.bmp", tooWide }, "", std::string(kMessageLineTooWide) + "\n" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments, c.input);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
+}
+
+TEST_F(RenderCliTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
+{
+    fs::create_directory(m_folder.Path() / "taken.png");
+    std::ofstream(m_folder / "old.png") << "old";
+    for (const char* name : { "missing/a.png", "taken.png" }) {
+        const Outcome outcome = Run({ "-o", name, "がい" });
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_TRUE(outcome.err.starts_with(std::string(kMessageSaveFailed) + "\nkanapix-render: " + name + ": ")) << outcome.err;
+    }
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "old.png", "taken.png" }));
+    EXPECT_EQ(ReadText(m_folder / "old.png"), "old");
+    ASSERT_EQ(Run({ "-o", "old.png", "がい" }).status, 0);
+    EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "old.png")), Picture(InProcess("がい", ""))));
+}
+
+TEST_F(RenderCliTest, HelpAndVersion)
+{
+    const Outcome help = Run({ "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
+    for (const char* option : { "-o FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts", "--version" })
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+
+    const Outcome version = Run({ "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kanapix-render 1.2.0.1\n");
+}
+
+} // namespace
+} // namespace kanapix

@@ -1,0 +1,52 @@
+#include "export/BmpWriter.h"
+#include "support/ImageFiles.h"
+#include "render/DibCanvas.h"
+#include "support/TestText.h"
+
+#include <gtest/gtest.h>
+
+namespace kanapix {
+namespace {
+
+TEST(BmpWriter, WritesTheHeadersAndBottomUpRowsPaddedToFourBytes)
+{
+    CDibCanvas canvas;
+    canvas.Create(3, 2);
+    canvas.FillRect(0, 0, 3, 2, MakeColor(0x10, 0x20, 0x30));
+    canvas.SetPixel(0, 0, MakeColor(0xAA, 0xBB, 0xCC)); // top left
+    canvas.SetPixel(2, 1, MakeColor(0x01, 0x02, 0x03)); // bottom right
+    const std::vector<uint8_t> expected = {
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header: size 54 + 2 rows of 12
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, // info header: 3 x 2, bottom-up, 24 bits
+        0, 0, 0, 0, 24, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // BI_RGB, 96 dpi
+        0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0x03, 0x02, 0x01, 0, 0, 0, // bottom row, blue green red, padding
+        0xCC, 0xBB, 0xAA, 0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0, 0, // top row
+    };
+    EXPECT_EQ(EncodeBmp(canvas, 3, 2), expected);
+}
+
+TEST(BmpWriter, EveryRowPaddingReadsBack)
+{
+    CDibCanvas canvas;
+    canvas.Create(9, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            canvas.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x * 28), static_cast<uint8_t>(y * 60), static_cast<uint8_t>(x ^ y)));
+    for (int width = 1; width <= 9; ++width) { // 3, 6, 9 and 12 bytes a row: every padding
+        const CDibCanvas read = test::ReadBmp(EncodeBmp(canvas, width, 5));
+        EXPECT_TRUE(test::SamePixels(read, test::Cut(canvas, width, 5))) << width;
+    }
+}
+
+TEST(BmpWriter, NothingToWriteGivesNoFile)
+{
+    CDibCanvas empty;
+    CDibCanvas canvas;
+    canvas.Create(4, 4);
+    EXPECT_TRUE(EncodeBmp(empty, 1, 1).empty());
+    EXPECT_TRUE(EncodeBmp(canvas, 0, 4).empty());
+    EXPECT_TRUE(EncodeBmp(canvas, 4, 5).empty());
+}
+
+} // namespace
+} // namespace kanapix

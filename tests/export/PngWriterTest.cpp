@@ -1,0 +1,125 @@
+#include "export/PngWriter.h"
+#include "support/ImageFiles.h"
+#include "render/DibCanvas.h"
+#include "support/TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+namespace kanapix {
+namespace {
+
+using test::ReadPng;
+using test::SamePixels;
+
+// A canvas of count distinct colours (from colorOf), each used, when it has at least count pixels.
+CDibCanvas Pattern(int width, int height, int count, Color (*colorOf)(int))
+{
+    CDibCanvas canvas;
+    canvas.Create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            canvas.SetPixel(x, y, colorOf((y * width + x) % count));
+    return canvas;
+}
+
+Color Colorful(int i)
+{
+    return MakeColor(static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2 + 100));
+}
+
+TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
+{
+    struct Case {
+        const char* what;
+        int count;
+        Color (*colorOf)(int);
+        int colorType;
+        int bitDepth;
+    };
+    const Case cases[] = {
+        { "one colour", 1, Colorful, PNG_COLOR_TYPE_PALETTE, 1 },
+        { "two colours", 2, Colorful, PNG_COLOR_TYPE_PALETTE, 1 },
+        { "three colours", 3, Colorful, PNG_COLOR_TYPE_PALETTE, 2 },
+        { "four colours", 4, Colorful, PNG_COLOR_TYPE_PALETTE, 2 },
+        { "five colours", 5, Colorful, PNG_COLOR_TYPE_PALETTE, 4 },
+        { "16 colours", 16, Colorful, PNG_COLOR_TYPE_PALETTE, 4 },
+        { "17 colours", 17, Colorful, PNG_COLOR_TYPE_PALETTE, 8 },
+        { "256 colours", 256, [](int i) { return MakeColor(static_cast<uint8_t>(i), 40, static_cast<uint8_t>(255 - i)); },
+            PNG_COLOR_TYPE_PALETTE, 8 },
+        { "257 colours", 257, [](int i) { return MakeColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7); },
+            PNG_COLOR_TYPE_RGB, 8 },
+        // Greys need no palette where their levels fit as few bits.
+        { "black and white", 2, [](int i) { return i ? kWhite : kBlack; }, PNG_COLOR_TYPE_GRAY, 1 },
+        { "four even greys", 4, [](int i) { return 0x555555u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 2 },
+        { "sixteen even greys", 16, [](int i) { return 0x111111u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 4 },
+        { "anti-aliased black on white", 200, [](int i) { return 0x010101u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 8 },
+        // Three uneven greys would need 8 bits as grey, 2 as a palette.
+        { "three uneven greys", 3, [](int i) { return 0x010101u * static_cast<Color>(i * 100); }, PNG_COLOR_TYPE_PALETTE, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CDibCanvas canvas = Pattern(61, 30, c.count, c.colorOf);
+        const test::PngFile file = ReadPng(EncodePng(canvas, 61, 30));
+        EXPECT_EQ(file.colorType, c.colorType);
+        EXPECT_EQ(file.bitDepth, c.bitDepth);
+        // Palette entries in the order the colours first appear.
+        std::vector<Color> palette;
+        for (int i = 0; c.colorType == PNG_COLOR_TYPE_PALETTE && i < c.count; ++i)
+            palette.push_back(c.colorOf(i));
+        EXPECT_EQ(file.palette, palette);
+        EXPECT_FALSE(file.interlaced);
+        EXPECT_TRUE(SamePixels(file.canvas, canvas));
+    }
+}
+
+TEST(PngWriter, WritesOnlyTheCriticalChunks)
+{
+    const CDibCanvas colourful = Pattern(20, 10, 5, Colorful);
+    EXPECT_EQ(ReadPng(EncodePng(colourful, 20, 10)).chunks, (std::vector<std::string> { "IHDR", "PLTE", "IDAT", "IEND" }));
+    const CDibCanvas grey = Pattern(20, 10, 2, [](int i) { return i ? kWhite : kBlack; });
+    EXPECT_EQ(ReadPng(EncodePng(grey, 20, 10)).chunks, (std::vector<std::string> { "IHDR", "IDAT", "IEND" }));
+}
+
+TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
+{
+    // Beyond the cut lie colours that would otherwise need a wider palette.
+    CDibCanvas canvas = Pattern(400, 72, 256, [](int i) { return MakeColor(static_cast<uint8_t>(i), 1, 2); });
+    canvas.FillRect(0, 0, 38, 24, MakeColor(200, 0, 0));
+    canvas.FillRect(1, 1, 37, 23, MakeColor(0, 0, 90));
+    const test::PngFile file = ReadPng(EncodePng(canvas, 38, 24));
+    EXPECT_EQ(file.canvas.GetWidth(), 38);
+    EXPECT_EQ(file.canvas.GetHeight(), 24);
+    EXPECT_EQ(file.bitDepth, 1);
+    EXPECT_TRUE(SamePixels(file.canvas, test::Cut(canvas, 38, 24)));
+}
+
+TEST(PngWriter, ReadsAOneBitCanvasThroughItsColourTable)
+{
+    CDibCanvas glyph;
+    ASSERT_TRUE(glyph.LoadGlyph(140));
+    const test::PngFile file = ReadPng(EncodePng(glyph, glyph.GetWidth(), glyph.GetHeight()));
+    EXPECT_TRUE(SamePixels(file.canvas, glyph));
+}
+
+TEST(PngWriter, NothingToWriteGivesNoFile)
+{
+    CDibCanvas empty;
+    CDibCanvas canvas = Pattern(10, 5, 2, Colorful);
+    EXPECT_TRUE(EncodePng(empty, 1, 1).empty());
+    for (auto [width, height] : { std::pair { 0, 5 }, { 10, 0 }, { -1, 5 }, { 11, 5 }, { 10, 6 } })
+        EXPECT_TRUE(EncodePng(canvas, width, height).empty()) << width << " x " << height;
+    EXPECT_FALSE(EncodePng(canvas, 10, 5).empty());
+}
+
+TEST(PngWriter, APlainPictureTakesAFewDozenBytes)
+{
+    // The widest, highest picture of one colour: a compressor that is
+    // missing or misconfigured shows here.
+    const CDibCanvas plain = Pattern(398, 72, 1, Colorful);
+    EXPECT_LT(EncodePng(plain, 398, 72).size(), 100u);
+}
+
+} // namespace
+} // namespace kanapix

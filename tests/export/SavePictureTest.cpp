@@ -1,0 +1,307 @@
+#include "export/AtomicFile.h"
+#include "export/FileSystem.h"
+#include "support/ImageFiles.h"
+#include "export/PngWriter.h"
+#include "export/SavePicture.h"
+#include "support/TempFolder.h"
+#include "render/Generator.h"
+#include "render/Messages.h"
+#include "support/TestFonts.h"
+#include "support/TestText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace kanapix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::SamePixels;
+using test::Sjis;
+using test::TempFolder;
+
+constexpr Color kNavy = MakeColor(0, 0, 128);
+constexpr Color kPeach = MakeColor(255, 200, 160);
+const std::vector<uint8_t> kOldContents = { 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e' };
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+class SavePictureTest : public test::TestFontsSuite {
+protected:
+    GenerationResult Generate(std::string_view utf8)
+    {
+        GenerationResult result = GeneratePicture({ Sjis(utf8), kNavy, kPeach, "IPAゴシック", false });
+        EXPECT_TRUE(result.messages.empty()) << utf8;
+        return result;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(SavePictureTest, TheFileHoldsExactlyThePictureInEitherFormat)
+{
+    struct Case {
+        const char* text;
+        int width; // 0: whatever the fallback font makes it
+        int height;
+    };
+    const Case cases[] = {
+        { "がい", 38, 24 },
+        { "か\nい\nく", 18, 72 },
+        { "ぽえーん。がいこくご ABC", 0, 24 },
+        { "漢字\n\nｶﾀｶﾅ 123", 0, 72 },
+    };
+    for (const Case& c : cases) {
+        const GenerationResult picture = Generate(c.text);
+        ASSERT_FALSE(picture.canvas.IsNull());
+        if (c.width) {
+            EXPECT_EQ(picture.nPictureWidth, c.width) << c.text;
+        }
+        EXPECT_EQ(picture.nPictureHeight, c.height) << c.text;
+        const CDibCanvas expected = test::Cut(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
+        for (const char* name : { "picture.png", "picture.bmp" }) {
+            const SaveResult saved = SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, m_folder / name);
+            EXPECT_EQ(saved.status, SaveStatus::Saved) << c.text << ' ' << name;
+            EXPECT_EQ(saved.message, "");
+            const CDibCanvas read = test::ReadImage(ReadBytes(m_folder / name));
+            EXPECT_TRUE(SamePixels(read, expected)) << c.text << ' ' << name;
+        }
+    }
+}
+
+TEST_F(SavePictureTest, AGlyphPictureKeepsItsBlankFirstAndLastColumn)
+{
+    const GenerationResult picture = Generate("がい");
+    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, m_folder / "gai.png").status, SaveStatus::Saved);
+    const test::PngFile file = test::ReadPng(ReadBytes(m_folder / "gai.png"));
+    ASSERT_EQ(file.canvas.GetWidth(), 38);
+    ASSERT_EQ(file.canvas.GetHeight(), 24);
+    EXPECT_EQ(file.bitDepth, 1); // two colours
+    for (int y = 0; y < 24; ++y) {
+        EXPECT_EQ(file.canvas.GetPixel(0, y), kPeach) << y;
+        EXPECT_EQ(file.canvas.GetPixel(37, y), kPeach) << y;
+    }
+}
+
+TEST_F(SavePictureTest, TheExtensionChoosesTheFormatOrRefuses)
+{
+    const GenerationResult picture = Generate("がい");
+    struct Case {
+        const char* name;
+        SaveStatus status;
+        const char* magic; // the file's first bytes, when written
+    };
+    const Case cases[] = {
+        { "a.png", SaveStatus::Saved, "\x89PNG" },
+        { "b.PNG", SaveStatus::Saved, "\x89PNG" },
+        { "c.bmp", SaveStatus::Saved, "BM" },
+        { "d.Bmp", SaveStatus::Saved, "BM" },
+        { "e.jpg", SaveStatus::UnsupportedFormat, nullptr },
+        { "f", SaveStatus::UnsupportedFormat, nullptr },
+        { "g.ｐｎｇ", SaveStatus::UnsupportedFormat, nullptr },
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_folder / c.name;
+        const SaveResult saved = SavePicture(picture.canvas, 38, 24, path);
+        EXPECT_EQ(saved.status, c.status) << c.name;
+        if (c.magic) {
+            EXPECT_EQ(saved.message, "");
+            const std::vector<uint8_t> bytes = ReadBytes(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(std::strlen(c.magic))), c.magic) << c.name;
+        } else {
+            EXPECT_EQ(saved.message, kMessageUnsupportedFormat) << c.name;
+            EXPECT_FALSE(fs::exists(path)) << c.name;
+        }
+    }
+    // A refused name leaves a file of that name as it was.
+    WriteFile(m_folder / "old.jpg", kOldContents);
+    EXPECT_EQ(SavePicture(picture.canvas, 38, 24, m_folder / "old.jpg").status, SaveStatus::UnsupportedFormat);
+    EXPECT_EQ(ReadBytes(m_folder / "old.jpg"), kOldContents);
+}
+
+TEST_F(SavePictureTest, AFailedSaveIsReportedAndWritesNothing)
+{
+    const GenerationResult picture = Generate("がい");
+    fs::create_directory(m_folder / "taken.png");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        { m_folder / "no such folder/picture.png", ENOENT },
+        { m_folder / "taken.png", EISDIR }, // a folder where the file would go
+    };
+    for (const Case& c : cases) {
+        const SaveResult saved = SavePicture(picture.canvas, 38, 24, c.path);
+        EXPECT_EQ(saved.status, SaveStatus::WriteFailed) << c.path;
+        EXPECT_EQ(saved.message, kMessageSaveFailed);
+        EXPECT_EQ(saved.systemError, c.error) << c.path;
+    }
+    EXPECT_TRUE(fs::is_directory(m_folder / "taken.png"));
+    EXPECT_TRUE(fs::is_empty(m_folder / "taken.png"));
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "taken.png" }); // no temporary file left
+
+    // No picture to cut is a failed save too, not an empty file.
+    const CDibCanvas empty;
+    EXPECT_EQ(SavePicture(empty, 38, 24, m_folder / "empty.png").message, kMessageSaveFailed);
+    EXPECT_EQ(SavePicture(picture.canvas, 401, 24, m_folder / "wide.bmp").message, kMessageSaveFailed);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "taken.png" });
+}
+
+// Makes one call of the file system fail; the others go through to the disk.
+class FailingFileSystem : public CFileSystem {
+public:
+    enum class Step { Create, Write, Sync, Close, Rename };
+    FailingFileSystem(Step step, int error, size_t bytesBeforeFailing = 0)
+        : m_step(step)
+        , m_error(error)
+        , m_bytesLeft(bytesBeforeFailing)
+    {
+    }
+
+    int CreateNew(const std::string& path, mode_t mode) override
+    {
+        return Fail(Step::Create) ? -1 : CFileSystem::CreateNew(path, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (m_step != Step::Write)
+            return CFileSystem::Write(fd, data, size);
+        if (m_bytesLeft == 0) {
+            if (m_error == 0)
+                return 0; // a write that makes no progress
+            errno = m_error;
+            return -1;
+        }
+        // A short write, as a nearly full disk gives.
+        const size_t part = std::min(size, m_bytesLeft);
+        m_bytesLeft -= part;
+        return CFileSystem::Write(fd, data, part);
+    }
+    int Sync(int fd) override { return Fail(Step::Sync) ? -1 : CFileSystem::Sync(fd); }
+    int Close(int fd) override
+    {
+        // The descriptor goes away even when closing reports an error.
+        const int closed = CFileSystem::Close(fd);
+        return Fail(Step::Close) ? -1 : closed;
+    }
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        return Fail(Step::Rename) ? -1 : CFileSystem::Rename(from, to);
+    }
+
+private:
+    bool Fail(Step step)
+    {
+        if (step != m_step)
+            return false;
+        errno = m_error;
+        return true;
+    }
+
+    Step m_step;
+    int m_error;
+    size_t m_bytesLeft;
+};
+
+TEST_F(SavePictureTest, AnExistingFileSurvivesASaveThatFailsAtAnyStep)
+{
+    using Step = FailingFileSystem::Step;
+    const GenerationResult picture = Generate("がい");
+    struct Case {
+        const char* what;
+        Step step;
+        int error;
+        size_t bytesBeforeFailing;
+        int reported;
+    };
+    const Case cases[] = {
+        { "no room for a new file", Step::Create, ENOSPC, 0, ENOSPC },
+        { "the disk is full from the start", Step::Write, ENOSPC, 0, ENOSPC },
+        { "the disk fills after one byte", Step::Write, ENOSPC, 1, ENOSPC },
+        { "a write error after 40 bytes", Step::Write, EIO, 40, EIO },
+        { "a write that makes no progress", Step::Write, 0, 10, ENOSPC },
+        { "flushing to the disk fails", Step::Sync, EIO, 0, EIO },
+        { "closing reports a late error", Step::Close, EDQUOT, 0, EDQUOT },
+        { "the rename fails", Step::Rename, EXDEV, 0, EXDEV },
+    };
+    for (const char* name : { "picture.png", "picture.bmp" }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            const std::string path = m_folder / name;
+            WriteFile(path, kOldContents);
+            FailingFileSystem failing(c.step, c.error, c.bytesBeforeFailing);
+            const SaveResult saved = SavePicture(picture.canvas, 38, 24, path, failing);
+            EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
+            EXPECT_EQ(saved.message, kMessageSaveFailed);
+            EXPECT_EQ(saved.systemError, c.reported);
+            EXPECT_EQ(ReadBytes(path), kOldContents);
+            EXPECT_EQ(m_folder.Names(), std::vector<std::string> { name });
+            fs::remove(path);
+        }
+    }
+}
+
+TEST_F(SavePictureTest, ShortWritesStillMakeTheWholeFile)
+{
+    // A file system that takes at most 7 bytes a call.
+    class Trickling : public CFileSystem {
+        ssize_t Write(int fd, const void* data, size_t size) override { return CFileSystem::Write(fd, data, std::min<size_t>(size, 7)); }
+    } trickling;
+    const GenerationResult picture = Generate("ぽえーん。");
+    const std::string path = m_folder / "picture.png";
+    ASSERT_EQ(SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, path, trickling).status, SaveStatus::Saved);
+    EXPECT_EQ(ReadBytes(path), EncodePng(picture.canvas, picture.nPictureWidth, picture.nPictureHeight));
+}
+
+TEST_F(SavePictureTest, ReplacingAFileKeepsItsModeAndANewFileFollowsTheUmask)
+{
+    const GenerationResult picture = Generate("がい");
+    const std::string existing = m_folder / "existing.png";
+    WriteFile(existing, kOldContents);
+    ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, existing).status, SaveStatus::Saved);
+    EXPECT_EQ(ModeOf(existing), 0640u);
+    EXPECT_NE(ReadBytes(existing), kOldContents);
+
+    for (mode_t mask : { 022, 077, 002 }) {
+        const mode_t before = ::umask(mask);
+        const std::string path = m_folder / ("new" + std::to_string(mask) + ".bmp");
+        const SaveResult saved = SavePicture(picture.canvas, 38, 24, path);
+        ::umask(before);
+        ASSERT_EQ(saved.status, SaveStatus::Saved);
+        EXPECT_EQ(ModeOf(path), 0666u & ~mask) << std::oct << mask;
+    }
+}
+
+TEST_F(SavePictureTest, ASymbolicLinkStaysAndItsFileIsReplaced)
+{
+    const GenerationResult picture = Generate("がい");
+    fs::create_directory(m_folder / "real");
+    const std::string file = m_folder / "real/picture.png";
+    const std::string link = m_folder / "link.png";
+    WriteFile(file, kOldContents);
+    fs::create_symlink("real/picture.png", link);
+    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, link).status, SaveStatus::Saved);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(file), EncodePng(picture.canvas, 38, 24));
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "real" }));
+}
+
+} // namespace
+} // namespace kanapix
