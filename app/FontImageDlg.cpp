@@ -1,0 +1,333 @@
+#include "app/FontImageDlg.h"
+
+#include "app/AppIcon.h"
+#include "app/ColorSwatch.h"
+#include "app/DialogFont.h"
+#include "app/DialogTemplate.h"
+#include "app/DialogUnits.h"
+#include "app/PreviewFrame.h"
+#include "app/QtColor.h"
+#include "app/SourceTextEdit.h"
+#include "export/SavePicture.h"
+#include "render/FontList.h"
+#include "render/Generator.h"
+#include "render/Messages.h"
+#include "render/SourceText.h"
+#include "render/TextEncoding.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace kanapix {
+
+namespace {
+
+// The class library's own message for a text over the edit box's limit.
+QString MaxCharsMessage()
+{
+    return QStringLiteral("Please enter no more than %1 characters.").arg(kMaxSourceTextBytes);
+}
+
+// The edit box's text as Shift-JIS with CR LF breaks. The box takes only
+// characters Shift-JIS can write; should another one get in through
+// setPlainText(), it becomes '?', as the system's conversion would make it.
+std::string ToShiftJis(const QString& text)
+{
+    const auto withCrLf = [](QString s) { return s.replace(QChar(u'\n'), QStringLiteral("\r\n")).toStdString(); };
+    if (std::optional<std::string> sjis = Utf8ToCp932(withCrLf(text)))
+        return *sjis;
+    std::string sjis;
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        sjis += Utf8ToCp932(withCrLf(one)).value_or("?");
+    }
+    return sjis;
+}
+
+QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
+{
+    const QString caption = QString::fromUtf8(control.caption);
+    switch (control.kind) {
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(caption, parent);
+        // No default button: Enter presses the focused button only (keyPressEvent).
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    }
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::EditBox:
+        return new CSourceTextEdit(parent);
+    case ControlKind::BlackFrame:
+        return new CPreviewFrame(parent);
+    case ControlKind::WhiteFrame:
+        return new CColorSwatch(parent);
+    case ControlKind::GroupBox:
+        return new QGroupBox(caption, parent);
+    case ControlKind::RadioButton:
+        return new QRadioButton(caption, parent);
+    case ControlKind::ComboBox:
+        return new QComboBox(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(caption, parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CFontImageDlg::CFontImageDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_hIcon(AppIcon())
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromUtf8(kMainDialogCaption));
+    setFont(MainDialogFont());
+    setFixedSize(CDialogUnits(font()).ToPixels(kMainDialogWidthDu, kMainDialogHeightDu));
+    CreateControls();
+    OnInitDialog();
+}
+
+CFontImageDlg::~CFontImageDlg() = default;
+
+void CFontImageDlg::CreateControls()
+{
+    const CDialogUnits units(font());
+    QWidget* previousTabStop = nullptr;
+    for (const ControlTemplate& control : kMainDialogControls) {
+        QWidget* widget = CreateControl(control, this);
+        widget->setObjectName(QString::fromLatin1(control.idName));
+        widget->setProperty("controlId", control.id);
+        QRect rect = units.ToPixels(control.x, control.y, control.cx, control.cy);
+        if (control.kind == ControlKind::ComboBox)
+            rect.setHeight(widget->sizeHint().height());
+        // The stand-in faces set kana wider than the font the template was
+        // drawn with; a label grows to the right rather than lose its end.
+        if (control.kind == ControlKind::Label)
+            rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
+        widget->setGeometry(rect);
+        if (control.tabStop) {
+            if (previousTabStop)
+                QWidget::setTabOrder(previousTabStop, widget);
+            previousTabStop = widget;
+        } else if (widget->focusPolicy() != Qt::NoFocus) {
+            // Reached by a click or, for the radio buttons, the arrow keys; never by Tab.
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+
+    m_btnClose = findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
+    m_editSourceText = findChild<CSourceTextEdit*>(QStringLiteral("IDC_SOURCE_TEXT"));
+    m_preview = findChild<CPreviewFrame*>(QStringLiteral("IDC_PREVIEW"));
+    m_textSwatch = findChild<CColorSwatch*>(QStringLiteral("IDC_TEXT_SWATCH"));
+    m_backSwatch = findChild<CColorSwatch*>(QStringLiteral("IDC_BACK_SWATCH"));
+    m_radioPng = findChild<QRadioButton*>(QStringLiteral("IDC_FORMAT_PNG"));
+    m_cboFallbackFont = findChild<QComboBox*>(QStringLiteral("IDC_FALLBACK_FONT"));
+    m_btnBold = findChild<QCheckBox*>(QStringLiteral("IDC_BOLD"));
+
+    const auto onClick = [this](const char* idName, void (CFontImageDlg::*handler)()) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(idName)), &QPushButton::clicked, this, handler);
+    };
+    onClick("IDCANCEL", &CFontImageDlg::reject);
+    onClick("IDC_GENERATE", &CFontImageDlg::OnGenerate);
+    onClick("IDC_TEXT_COLOR", &CFontImageDlg::OnTextColor);
+    onClick("IDC_BACK_COLOR", &CFontImageDlg::OnBackColor);
+    onClick("IDC_RESET_DEFAULTS", &CFontImageDlg::OnResetDefaults);
+    onClick("IDC_SAVE", &CFontImageDlg::OnSave);
+}
+
+void CFontImageDlg::OnInitDialog()
+{
+    UpdateData(false);
+    setWindowIcon(m_hIcon);
+    m_radioPng->setChecked(true);
+    FillFontList();
+    DrawTextSwatch();
+    DrawBackSwatch();
+    m_btnClose->setFocus();
+}
+
+bool CFontImageDlg::UpdateData(bool saveAndValidate)
+{
+    return DoDataExchange(saveAndValidate);
+}
+
+bool CFontImageDlg::DoDataExchange(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        const QString text = QString::fromStdString(Cp932ToUtf8(m_strSourceText));
+        m_editSourceText->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return true;
+    }
+    m_strSourceText = ToShiftJis(m_editSourceText->toPlainText());
+    if (m_strSourceText.size() > kMaxSourceTextBytes) {
+        ShowMessage(MaxCharsMessage().toStdString());
+        return false;
+    }
+    return true;
+}
+
+void CFontImageDlg::FillFontList()
+{
+    m_cboFallbackFont->clear();
+    const std::vector<std::string> faces = ListFallbackFaces();
+    for (const std::string& face : faces)
+        m_cboFallbackFont->addItem(QString::fromStdString(face));
+    m_cboFallbackFont->setCurrentIndex(DefaultFallbackFaceIndex(faces));
+}
+
+void CFontImageDlg::OnGenerate()
+{
+    m_canvas.Destroy();
+    m_nPictureWidth = m_nPictureHeight = 0;
+    m_preview->ShowNothing();
+
+    GenerationInput input;
+    input.textColor = m_textColor;
+    input.backColor = m_backColor;
+    if (m_cboFallbackFont->currentIndex() >= 0)
+        input.fallbackFace = m_cboFallbackFont->currentText().toStdString();
+    input.bold = m_btnBold->isChecked();
+    // A text over the limit has been said to be so, and is drawn all the same.
+    UpdateData(true);
+    input.sourceText = m_strSourceText;
+
+    GenerationResult result = GeneratePicture(input, [this](const std::string& message, const CDibCanvas& canvas) {
+        // While the message is up the preview shows the canvas as it stands.
+        m_preview->ShowCanvas(&canvas);
+        ShowMessage(message);
+        m_preview->ShowNothing();
+    });
+    m_nPictureWidth = result.nPictureWidth;
+    m_nPictureHeight = result.nPictureHeight;
+    if (result.canvas.IsNull()) {
+        // A failed run leaves a white preview, until the next generation.
+        m_preview->ShowFill(kWhite, kCanvasWidth, kCanvasHeight);
+        return;
+    }
+    m_canvas = std::move(result.canvas);
+    m_preview->ShowCanvas(&m_canvas);
+}
+
+void CFontImageDlg::OnTextColor()
+{
+    if (const std::optional<Color> chosen = ChooseColor(m_textColor)) {
+        m_textColor = *chosen;
+        DrawTextSwatch();
+    }
+}
+
+void CFontImageDlg::OnBackColor()
+{
+    if (const std::optional<Color> chosen = ChooseColor(m_backColor)) {
+        m_backColor = *chosen;
+        DrawBackSwatch();
+    }
+}
+
+void CFontImageDlg::OnResetDefaults()
+{
+    m_textColor = kBlack;
+    m_backColor = kWhite;
+    DrawTextSwatch();
+    DrawBackSwatch();
+}
+
+void CFontImageDlg::DrawTextSwatch()
+{
+    m_textSwatch->SetColor(m_textColor);
+}
+
+void CFontImageDlg::DrawBackSwatch()
+{
+    m_backSwatch->SetColor(m_backColor);
+}
+
+void CFontImageDlg::OnSave()
+{
+    if (m_canvas.IsNull()) {
+        ShowMessage(kMessageNoPicture);
+        return;
+    }
+    const QString path = ChooseSavePath(m_radioPng->isChecked());
+    if (path.isEmpty())
+        return;
+    const SaveResult saved = SavePicture(m_canvas, m_nPictureWidth, m_nPictureHeight, QFile::encodeName(path).toStdString());
+    if (!saved.message.empty())
+        ShowMessage(saved.message);
+}
+
+void CFontImageDlg::OnOK()
+{
+}
+
+void CFontImageDlg::accept()
+{
+    OnOK();
+}
+
+void CFontImageDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused push button; anywhere else it is the OK
+    // command, which does nothing. The edit box keeps its Enter for line
+    // breaks and never lets it get here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            OnOK();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CFontImageDlg::ShowMessage(const std::string& message)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(message),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<Color> CFontImageDlg::ChooseColor(Color current)
+{
+    QColorDialog dialog(ToQColor(current), this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FromQColor(dialog.selectedColor());
+}
+
+QString CFontImageDlg::ChooseSavePath(bool png)
+{
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("bmp"));
+    dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace kanapix

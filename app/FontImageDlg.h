@@ -1,0 +1,92 @@
+#pragma once
+
+#include "render/Color.h"
+#include "render/DibCanvas.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+
+namespace kanapix {
+
+class CColorSwatch;
+class CPreviewFrame;
+class CSourceTextEdit;
+
+// The main window: the text, the options and the preview. It gathers the
+// inputs, hands them to the core (generation, saving, the font list) and
+// shows what comes back.
+class CFontImageDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFontImageDlg(QWidget* parent = nullptr);
+    ~CFontImageDlg() override;
+
+    // The text as Shift-JIS bytes, line breaks CR LF, as the last data
+    // exchange left it.
+    const std::string& SourceText() const { return m_strSourceText; }
+    const CDibCanvas& Canvas() const { return m_canvas; }
+    int PictureWidth() const { return m_nPictureWidth; }
+    int PictureHeight() const { return m_nPictureHeight; }
+    Color TextColor() const { return m_textColor; }
+    Color BackColor() const { return m_backColor; }
+
+    // Copies between the controls and the members: with true, the edit box's
+    // text into m_strSourceText (false when it is too long, after saying so);
+    // with false, the other way.
+    bool UpdateData(bool saveAndValidate = true);
+
+public slots:
+    void OnGenerate();
+    void OnTextColor();
+    void OnBackColor();
+    void OnResetDefaults();
+    void OnSave();
+
+    // Enter on a control that is neither a push button nor the edit box.
+    void OnOK();
+    void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The dialogs the commands open, all modal and owned by this dialog.
+    void ShowMessage(const std::string& message);
+    std::optional<Color> ChooseColor(Color current);
+    // Empty when the user cancels.
+    QString ChooseSavePath(bool png);
+
+    void CreateControls();
+    void OnInitDialog();
+    bool DoDataExchange(bool saveAndValidate);
+    void FillFontList();
+    void DrawTextSwatch();
+    void DrawBackSwatch();
+
+    QIcon m_hIcon;
+    std::string m_strSourceText;
+    CDibCanvas m_canvas;
+    Color m_textColor { kBlack };
+    Color m_backColor { kWhite };
+    int m_nPictureWidth { 0 };
+    int m_nPictureHeight { 0 };
+    QCheckBox* m_btnBold { nullptr };
+    QComboBox* m_cboFallbackFont { nullptr };
+
+    CSourceTextEdit* m_editSourceText { nullptr };
+    CPreviewFrame* m_preview { nullptr };
+    CColorSwatch* m_textSwatch { nullptr };
+    CColorSwatch* m_backSwatch { nullptr };
+    QRadioButton* m_radioPng { nullptr };
+    QPushButton* m_btnClose { nullptr };
+};
+
+} // namespace kanapix

@@ -1,0 +1,121 @@
+#include "app/SourceTextEdit.h"
+
+#include "render/SourceText.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace kanapix {
+
+namespace {
+
+// Every kind of line break becomes LF, the only one the edit box keeps; a
+// line separator would otherwise stay a break inside one paragraph.
+QString WithPlainLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    text.replace(QChar::LineSeparator, QChar(u'\n'));
+    text.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    return text;
+}
+
+} // namespace
+
+CSourceTextEdit::CSourceTextEdit(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(2);
+}
+
+bool CSourceTextEdit::Keeps(const QString& text) const
+{
+    return ToSourceText(text.toStdString()).problem == SourceTextCheck::Problem::None;
+}
+
+bool CSourceTextEdit::AcceptsInsertion(const QString& inserted) const
+{
+    const QTextCursor cursor = textCursor();
+    QString text = toPlainText();
+    text.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), WithPlainLineBreaks(inserted));
+    return Keeps(text);
+}
+
+void CSourceTextEdit::Refuse()
+{
+    QApplication::beep();
+    emit inputRefused();
+}
+
+void CSourceTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+        // Shift+Enter too gives a plain line break.
+        if (AcceptsInsertion(QStringLiteral("\n")))
+            insertPlainText(QStringLiteral("\n"));
+        else
+            Refuse();
+        event->accept();
+        return;
+    }
+    // What the text control would insert: text that starts with a printable
+    // character, which may lie beyond the basic plane.
+    const QString text = event->text();
+    const auto characters = text.toUcs4();
+    if (!characters.isEmpty() && QChar::isPrint(char32_t(characters.front())) && !AcceptsInsertion(text)) {
+        Refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CSourceTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (event->commitString().isEmpty() && event->replacementLength() == 0) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // The commit first takes the place of the selection, then of the
+    // replacement range around the cursor, as the text control applies it.
+    const QTextCursor cursor = textCursor();
+    QString text = toPlainText();
+    text.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    const int at = std::clamp(cursor.selectionStart() + event->replacementStart(), 0, int(text.size()));
+    const int length = std::clamp(event->replacementLength(), 0, int(text.size()) - at);
+    text.replace(at, length, WithPlainLineBreaks(event->commitString()));
+    if (Keeps(text)) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // Refused: what the input method composed disappears, nothing is inserted.
+    Refuse();
+    QInputMethodEvent cleared;
+    QPlainTextEdit::inputMethodEvent(&cleared);
+}
+
+void CSourceTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    const QString text = WithPlainLineBreaks(source->text());
+    if (text.isEmpty())
+        return;
+    if (!AcceptsInsertion(text)) {
+        Refuse();
+        return;
+    }
+    insertPlainText(text);
+    ensureCursorVisible();
+}
+
+} // namespace kanapix

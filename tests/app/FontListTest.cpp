@@ -1,0 +1,127 @@
+#include "app/FontImageDlg.h"
+#include "app/SessionOnlySettings.h"
+#include "render/FallbackFont.h"
+#include "render/FontList.h"
+#include "support/AppTestSupport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kanapix;
+using namespace kanapix::test;
+
+namespace {
+
+const QString kIpaFonts = QStringLiteral("<include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>");
+
+// Renames the family of IPAGothic while fontconfig scans it, so that a test
+// can have a face of any name.
+QString RenameIpaGothic(const QString& name)
+{
+    return kIpaFonts
+        + QStringLiteral("<match target=\"scan\"><test name=\"family\"><string>IPAGothic</string></test>"
+                         "<edit name=\"family\" mode=\"assign_replace\"><string>%1</string></edit>"
+                         "<edit name=\"familylang\" mode=\"assign_replace\"><string>ja</string></edit></match>")
+              .arg(name);
+}
+
+} // namespace
+
+class FontListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listAndDefault_data();
+    void listAndDefault();
+};
+
+void FontListTest::initTestCase()
+{
+    if (!TestFontsInstalled())
+        QSKIP("the IPA fonts and DejaVu Sans are not installed");
+    CSessionOnlySettings::Apply();
+}
+
+void FontListTest::cleanupTestCase()
+{
+    CFallbackFont::UseFontConfiguration("");
+}
+
+void FontListTest::listAndDefault_data()
+{
+    QTest::addColumn<QString>("fonts"); // the body of a fontconfig configuration
+    QTest::addColumn<QStringList>("faces");
+    QTest::addColumn<int>("selected");
+
+    const QString msPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+    const QStringList ipa { "IPA Pゴシック", "IPA P明朝", "IPAゴシック", "IPA明朝" };
+
+    // Japanese families only, each once by its Japanese name, sorted; DejaVu
+    // Sans draws no Japanese. Without the default face the first is chosen.
+    QTest::newRow("the IPA fonts") << kIpaFonts << ipa << 0;
+    // The default face is chosen wherever it sorts...
+    QTest::newRow("with ＭＳ Ｐゴシック") << RenameIpaGothic(msPGothic)
+                                        << QStringList { "IPA Pゴシック", "IPA P明朝", "IPA明朝", msPGothic } << 3;
+    // ...but only when it is the very name.
+    QTest::newRow("a full-width space") << RenameIpaGothic(QStringLiteral("ＭＳ　Ｐゴシック"))
+                                      << QStringList { "IPA Pゴシック", "IPA P明朝", "IPA明朝", "ＭＳ　Ｐゴシック" } << 0;
+    QTest::newRow("ASCII letters") << RenameIpaGothic(QStringLiteral("MS Pゴシック"))
+                                 << QStringList { "IPA Pゴシック", "IPA P明朝", "IPA明朝", "MS Pゴシック" } << 0;
+    // No Japanese font at all: an empty list and no selection.
+    QTest::newRow("no Japanese font") << QStringLiteral("<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                                         "<selectfont><rejectfont><glob>/usr/share/fonts/truetype/dejavu/*</glob></rejectfont>"
+                                                         "<acceptfont><glob>/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf</glob></acceptfont></selectfont>")
+                                      << QStringList() << -1;
+}
+
+void FontListTest::listAndDefault()
+{
+    QFETCH(QString, fonts);
+    QFETCH(QStringList, faces);
+    QFETCH(int, selected);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString config = folder.filePath(QStringLiteral("fonts.conf"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>%1</cachedir>\n%2\n</fontconfig>\n")
+                       .arg(folder.filePath(QStringLiteral("cache")), fonts)
+                       .toUtf8());
+    }
+    QVERIFY(CFallbackFont::UseFontConfiguration(config.toStdString()));
+
+    CFontImageDlg dialog;
+    auto* list = dialog.findChild<QComboBox*>(QStringLiteral("IDC_FALLBACK_FONT"));
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    QCOMPARE(items, faces);
+    QCOMPARE(list->currentIndex(), selected);
+    QCOMPARE(list->currentText(), selected < 0 ? QString() : faces.at(selected));
+
+    // The very list and choice of the core, which kanapix-render shows too.
+    QStringList core;
+    const std::vector<std::string> coreFaces = ListFallbackFaces();
+    for (const std::string& face : coreFaces)
+        core << QString::fromStdString(face);
+    QCOMPARE(items, core);
+    QCOMPARE(list->currentIndex(), DefaultFallbackFaceIndex(coreFaces));
+
+    // Generation works whatever the list holds, with the default face by
+    // name when it is empty.
+    dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_SOURCE_TEXT"))->setPlainText(QStringLiteral("ABC"));
+    CModalDriver driver;
+    dialog.OnGenerate();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(!dialog.Canvas().IsNull());
+    QVERIFY(dialog.PictureWidth() > 0);
+}
+
+QTEST_MAIN(FontListTest)
+#include "FontListTest.moc"

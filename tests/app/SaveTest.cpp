@@ -1,0 +1,275 @@
+#include "app/FontImageDlg.h"
+#include "app/SessionOnlySettings.h"
+#include "render/Messages.h"
+#include "support/AppTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kanapix;
+using namespace kanapix::test;
+
+namespace {
+
+template <typename T>
+T* Control(QWidget& dialog, const char* idName)
+{
+    return dialog.findChild<T*>(QString::fromLatin1(idName));
+}
+
+struct FileDialogSeen {
+    bool isFileDialog { false };
+    QFileDialog::AcceptMode mode { QFileDialog::AcceptOpen };
+    QString defaultSuffix;
+    QStringList nameFilters;
+    bool nonNative { false };
+    bool confirmsOverwrite { false };
+    QString nameAtOpen;
+    QWidget* parent { nullptr };
+    bool stayedOpen { false };
+};
+
+// Records the save dialog, then types the name into it and presses its Save
+// button; with no name, cancels. A dialog that stays open (a declined
+// replacement) is cancelled afterwards.
+CModalDriver::Handler AnswerSaveDialog(FileDialogSeen* seen, const QString& folder, const QString& name)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        seen->isFileDialog = dialog != nullptr;
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        seen->mode = dialog->acceptMode();
+        seen->defaultSuffix = dialog->defaultSuffix();
+        seen->nameFilters = dialog->nameFilters();
+        seen->nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        seen->parent = dialog->parentWidget();
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        seen->nameAtOpen = nameEdit ? nameEdit->text() : QStringLiteral("<no name field>");
+        if (name.isEmpty() || !nameEdit) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        nameEdit->setText(name);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (save && save->isEnabled())
+            save->click();
+        else
+            QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) {
+            seen->stayedOpen = true;
+            dialog->reject();
+        }
+    };
+}
+
+QString PictureDiffers(const QString& path, const CDibCanvas& canvas, int width, int height)
+{
+    const QImage image(path);
+    if (image.isNull())
+        return QStringLiteral("cannot read ") + path;
+    if (image.size() != QSize(width, height))
+        return QStringLiteral("the file is %1 x %2").arg(image.width()).arg(image.height());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color c = canvas.GetPixel(x, y);
+            if (image.pixel(x, y) != qRgb(RedOf(c), GreenOf(c), BlueOf(c)))
+                return QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class SaveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void refusesWithoutAPicture_data();
+    void refusesWithoutAPicture();
+    void savesThroughTheFileDialog_data();
+    void savesThroughTheFileDialog();
+
+private:
+    QStringList m_homeBefore;
+};
+
+void SaveTest::initTestCase()
+{
+    if (!TestFontsInstalled())
+        QSKIP("the IPA fonts and DejaVu Sans are not installed");
+    m_homeBefore = FolderSnapshot(qEnvironmentVariable("HOME"));
+    CSessionOnlySettings::Apply();
+}
+
+void SaveTest::cleanupTestCase()
+{
+    // The file dialog keeps no history or last folder either.
+    QCOMPARE(FolderSnapshot(qEnvironmentVariable("HOME")), m_homeBefore);
+}
+
+void SaveTest::refusesWithoutAPicture_data()
+{
+    QTest::addColumn<QString>("generated"); // text generated first, if any
+    QTest::newRow("before any generation") << QString();
+    QTest::newRow("after a failed generation") << QString(40, QChar(u'W'));
+}
+
+void SaveTest::refusesWithoutAPicture()
+{
+    QFETCH(QString, generated);
+
+    CFontImageDlg dialog;
+    CModalDriver driver;
+    QList<MessageSeen> seen;
+    if (!generated.isEmpty()) {
+        Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->setPlainText(generated);
+        driver.Expect(AnswerMessage(&seen));
+        dialog.OnGenerate();
+        QCOMPARE(seen.size(), 1);
+        seen.clear();
+    }
+    driver.Expect(AnswerMessage(&seen));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList()); // no file dialog
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, QString::fromUtf8(kMessageNoPicture));
+    QCOMPARE(seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(seen[0].parent, &dialog);
+}
+
+void SaveTest::savesThroughTheFileDialog_data()
+{
+    QTest::addColumn<bool>("png"); // the radio button checked
+    QTest::addColumn<QString>("folder"); // empty: a new temporary folder
+    QTest::addColumn<QString>("name"); // typed into the dialog; empty: cancel
+    QTest::addColumn<bool>("existing"); // the file is there already
+    QTest::addColumn<int>("answer"); // to the question whether to replace it
+    QTest::addColumn<QString>("written"); // the file written, if any
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("message");
+
+    const QString none;
+    const QString unsupported = QString::fromUtf8(kMessageUnsupportedFormat);
+    const int noQuestion = 0;
+
+    QTest::newRow("PNG, no extension typed") << true << none << "picture" << false << noQuestion << "picture.png" << QByteArray("png") << none;
+    QTest::newRow("BMP, no extension typed") << false << none << "picture" << false << noQuestion << "picture.bmp" << QByteArray("bmp") << none;
+    QTest::newRow("PNG in capitals") << true << none << "picture.PNG" << false << noQuestion << "picture.PNG" << QByteArray("png") << none;
+    QTest::newRow("a bmp name with PNG checked") << true << none << "picture.bmp" << false << noQuestion << "picture.bmp" << QByteArray("bmp") << none;
+    QTest::newRow("a png name with BMP checked") << false << none << "picture.png" << false << noQuestion << "picture.png" << QByteArray("png") << none;
+    QTest::newRow("jpg") << true << none << "picture.jpg" << false << noQuestion << none << QByteArray() << unsupported;
+    QTest::newRow("a name ending in a dot") << true << none << "picture." << false << noQuestion << none << QByteArray() << unsupported;
+    QTest::newRow("png in full-width letters") << true << none << "picture.ｐｎｇ" << false << noQuestion << none << QByteArray() << unsupported;
+    QTest::newRow("replacing, confirmed") << true << none << "picture.png" << true << int(QMessageBox::Yes) << "picture.png" << QByteArray("png") << none;
+    QTest::newRow("replacing, declined") << true << none << "picture.png" << true << int(QMessageBox::No) << none << QByteArray() << none;
+    QTest::newRow("cancelled") << true << none << "" << false << noQuestion << none << QByteArray() << none;
+    QTest::newRow("a folder nobody can write to") << true << "/proc" << "picture.png" << false << noQuestion << none << QByteArray()
+                                                  << QString::fromUtf8(kMessageSaveFailed);
+}
+
+void SaveTest::savesThroughTheFileDialog()
+{
+    QFETCH(bool, png);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, format);
+    QFETCH(QString, message);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    if (folder.isEmpty())
+        folder = temporary.path();
+    const QByteArray oldContent("not a picture");
+    if (existing) {
+        QFile old(QDir(folder).filePath(name));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(oldContent);
+    }
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    CModalDriver driver;
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん。"));
+    QTest::keyClick(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), Qt::Key_Return);
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ABC漢字"));
+    dialog.OnGenerate();
+    QVERIFY(!dialog.Canvas().IsNull());
+    Control<QRadioButton>(dialog, png ? "IDC_FORMAT_PNG" : "IDC_FORMAT_BMP")->setChecked(true);
+
+    FileDialogSeen fileDialog;
+    QList<MessageSeen> questions, messages;
+    driver.Expect(AnswerSaveDialog(&fileDialog, folder, name));
+    if (answer != 0)
+        driver.Expect(PressMessageButton(QMessageBox::StandardButton(answer), &questions));
+    if (!message.isEmpty())
+        driver.Expect(AnswerMessage(&messages));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+
+    QVERIFY(fileDialog.isFileDialog);
+    QCOMPARE(fileDialog.mode, QFileDialog::AcceptSave);
+    QCOMPARE(fileDialog.defaultSuffix, png ? QStringLiteral("png") : QStringLiteral("bmp"));
+    QCOMPARE(fileDialog.nameFilters, QStringList { png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)") });
+    QVERIFY(fileDialog.nonNative);
+    QVERIFY(fileDialog.confirmsOverwrite);
+    QCOMPARE(fileDialog.nameAtOpen, QString());
+    QCOMPARE(fileDialog.parent, &dialog);
+    QCOMPARE(questions.size(), answer != 0 ? 1 : 0);
+    QCOMPARE(fileDialog.stayedOpen, answer == int(QMessageBox::No));
+
+    QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(messages[0].text, message);
+        QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    }
+
+    QStringList filesAfter = QDir(folder).entryList(QDir::Files);
+    QStringList expectedFiles = filesBefore;
+    if (!written.isEmpty() && !expectedFiles.contains(written))
+        expectedFiles << written;
+    expectedFiles.sort();
+    filesAfter.sort();
+    QCOMPARE(filesAfter, expectedFiles); // nothing else, no leftovers
+
+    if (written.isEmpty()) {
+        if (existing) {
+            QFile old(QDir(folder).filePath(name));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), oldContent);
+        }
+        return;
+    }
+    const QString path = QDir(folder).filePath(written);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray signature = format == "png" ? QByteArray("\x89PNG\r\n\x1A\n") : QByteArray("BM");
+    QCOMPARE(file.read(signature.size()), signature);
+    QCOMPARE(PictureDiffers(path, dialog.Canvas(), dialog.PictureWidth(), dialog.PictureHeight()), QString());
+    QCOMPARE(dialog.PictureHeight(), 48);
+}
+
+QTEST_MAIN(SaveTest)
+#include "SaveTest.moc"
