@@ -17,12 +17,6 @@ using namespace kanapix::test;
 
 namespace {
 
-template <typename T>
-T* Control(QWidget& dialog, const char* idName)
-{
-    return dialog.findChild<T*>(QString::fromLatin1(idName));
-}
-
 // What the colour dialog showed when it opened, and what the test did with it.
 struct ChooserSeen {
     QColor preselected;

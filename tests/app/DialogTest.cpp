@@ -42,11 +42,6 @@ struct BaseUnits {
     int y;
 };
 
-QWidget* Control(QWidget& dialog, const char* idName)
-{
-    return dialog.findChild<QWidget*>(QString::fromLatin1(idName));
-}
-
 QList<QWidget*> TemplateControls(QWidget& dialog)
 {
     QList<QWidget*> controls;
@@ -112,27 +107,27 @@ void DialogTest::cleanupTestCase()
 void DialogTest::startsWithTheDefaults()
 {
     CFontImageDlg dialog;
-    QVERIFY(static_cast<QPlainTextEdit*>(Control(dialog, "IDC_SOURCE_TEXT"))->toPlainText().isEmpty());
+    QVERIFY(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->toPlainText().isEmpty());
     QVERIFY(dialog.SourceText().empty());
     QCOMPARE(dialog.TextColor(), kBlack);
     QCOMPARE(dialog.BackColor(), kWhite);
     QVERIFY(dialog.Canvas().IsNull());
     QCOMPARE(dialog.PictureWidth(), 0);
     QCOMPARE(dialog.PictureHeight(), 0);
-    QVERIFY(static_cast<QRadioButton*>(Control(dialog, "IDC_FORMAT_PNG"))->isChecked());
-    QVERIFY(!static_cast<QRadioButton*>(Control(dialog, "IDC_FORMAT_BMP"))->isChecked());
-    QVERIFY(!static_cast<QCheckBox*>(Control(dialog, "IDC_BOLD"))->isChecked());
-    QCOMPARE(static_cast<CColorSwatch*>(Control(dialog, "IDC_TEXT_SWATCH"))->GetColor(), kBlack);
-    QCOMPARE(static_cast<CColorSwatch*>(Control(dialog, "IDC_BACK_SWATCH"))->GetColor(), kWhite);
+    QVERIFY(Control<QRadioButton>(dialog, "IDC_FORMAT_PNG")->isChecked());
+    QVERIFY(!Control<QRadioButton>(dialog, "IDC_FORMAT_BMP")->isChecked());
+    QVERIFY(!Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked());
+    QCOMPARE(Control<CColorSwatch>(dialog, "IDC_TEXT_SWATCH")->GetColor(), kBlack);
+    QCOMPARE(Control<CColorSwatch>(dialog, "IDC_BACK_SWATCH")->GetColor(), kWhite);
     // The test fonts have no "ＭＳ Ｐゴシック": the first face is chosen.
-    auto* fonts = static_cast<QComboBox*>(Control(dialog, "IDC_FALLBACK_FONT"));
+    auto* fonts = Control<QComboBox>(dialog, "IDC_FALLBACK_FONT");
     QCOMPARE(fonts->currentIndex(), 0);
     QCOMPARE(fonts->currentText(), QStringLiteral("IPA Pゴシック"));
 
     ShowActive(dialog);
-    QCOMPARE(QApplication::focusWidget(), Control(dialog, "IDCANCEL"));
-    QCOMPARE(PreviewShowsNothing(*static_cast<CPreviewFrame*>(Control(dialog, "IDC_PREVIEW")),
-                 RenderPreview(*static_cast<CPreviewFrame*>(Control(dialog, "IDC_PREVIEW")))),
+    QCOMPARE(QApplication::focusWidget(), Control<QWidget>(dialog, "IDCANCEL"));
+    QCOMPARE(PreviewShowsNothing(*Control<CPreviewFrame>(dialog, "IDC_PREVIEW"),
+                 RenderPreview(*Control<CPreviewFrame>(dialog, "IDC_PREVIEW"))),
         QString());
 }
 
@@ -140,18 +135,18 @@ void DialogTest::everyStartBeginsAfresh()
 {
     {
         CFontImageDlg first;
-        TypeText(Control(first, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん"));
-        static_cast<QCheckBox*>(Control(first, "IDC_BOLD"))->setChecked(true);
-        static_cast<QRadioButton*>(Control(first, "IDC_FORMAT_BMP"))->setChecked(true);
-        static_cast<QComboBox*>(Control(first, "IDC_FALLBACK_FONT"))->setCurrentIndex(2);
+        TypeText(Control<QWidget>(first, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん"));
+        Control<QCheckBox>(first, "IDC_BOLD")->setChecked(true);
+        Control<QRadioButton>(first, "IDC_FORMAT_BMP")->setChecked(true);
+        Control<QComboBox>(first, "IDC_FALLBACK_FONT")->setCurrentIndex(2);
         first.UpdateData(true);
         QVERIFY(!first.SourceText().empty());
     }
     CFontImageDlg second;
-    QVERIFY(static_cast<QPlainTextEdit*>(Control(second, "IDC_SOURCE_TEXT"))->toPlainText().isEmpty());
-    QVERIFY(!static_cast<QCheckBox*>(Control(second, "IDC_BOLD"))->isChecked());
-    QVERIFY(static_cast<QRadioButton*>(Control(second, "IDC_FORMAT_PNG"))->isChecked());
-    QCOMPARE(static_cast<QComboBox*>(Control(second, "IDC_FALLBACK_FONT"))->currentIndex(), 0);
+    QVERIFY(Control<QPlainTextEdit>(second, "IDC_SOURCE_TEXT")->toPlainText().isEmpty());
+    QVERIFY(!Control<QCheckBox>(second, "IDC_BOLD")->isChecked());
+    QVERIFY(Control<QRadioButton>(second, "IDC_FORMAT_PNG")->isChecked());
+    QCOMPARE(Control<QComboBox>(second, "IDC_FALLBACK_FONT")->currentIndex(), 0);
 }
 
 void DialogTest::isAFixedCentredWindowWithItsCaptionAndIcon()
@@ -189,7 +184,7 @@ void DialogTest::usesTheDialogFont()
     QCOMPARE(dialog.font().family(), QStringLiteral("IPAPGothic"));
     QCOMPARE(dialog.font().pointSize(), 9);
     QCOMPARE(QFontInfo(dialog.font()).family(), QStringLiteral("IPAPGothic"));
-    QCOMPARE(Control(dialog, "IDC_GENERATE")->font().family(), QStringLiteral("IPAPGothic"));
+    QCOMPARE(Control<QWidget>(dialog, "IDC_GENERATE")->font().family(), QStringLiteral("IPAPGothic"));
 }
 
 void DialogTest::dialogFontFamily_data()
@@ -381,8 +376,8 @@ void DialogTest::radioButtonsAreOneGroupMovedByArrows()
 {
     CFontImageDlg dialog;
     ShowActive(dialog);
-    auto* png = static_cast<QRadioButton*>(Control(dialog, "IDC_FORMAT_PNG"));
-    auto* bmp = static_cast<QRadioButton*>(Control(dialog, "IDC_FORMAT_BMP"));
+    auto* png = Control<QRadioButton>(dialog, "IDC_FORMAT_PNG");
+    auto* bmp = Control<QRadioButton>(dialog, "IDC_FORMAT_BMP");
 
     QTest::mouseClick(bmp, Qt::LeftButton);
     QVERIFY(bmp->isChecked());
@@ -447,7 +442,7 @@ void DialogTest::keys()
 
     CFontImageDlg dialog;
     ShowActive(dialog);
-    QWidget* target = Control(dialog, focus.toLatin1().constData());
+    QWidget* target = Control<QWidget>(dialog, focus.toLatin1().constData());
     target->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
 
@@ -480,10 +475,10 @@ void DialogTest::keys()
     QCOMPARE(finished.count(), closes ? 1 : 0);
     if (closes)
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(static_cast<QPlainTextEdit*>(Control(dialog, "IDC_SOURCE_TEXT"))->toPlainText(), text);
+    QCOMPARE(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->toPlainText(), text);
     QCOMPARE(dialog.TextColor(), textColor);
-    QVERIFY(!static_cast<QCheckBox*>(Control(dialog, "IDC_BOLD"))->isChecked());
-    QVERIFY(static_cast<QRadioButton*>(Control(dialog, "IDC_FORMAT_PNG"))->isChecked());
+    QVERIFY(!Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked());
+    QVERIFY(Control<QRadioButton>(dialog, "IDC_FORMAT_PNG")->isChecked());
 
     const bool pressesButton = qobject_cast<QPushButton*>(target) && key != Qt::Key_Escape;
     for (int i = 0; i < clicks.size(); ++i) {
@@ -498,7 +493,7 @@ void DialogTest::closeBoxEndsTheDialogWithAPicture()
     CFontImageDlg dialog;
     ShowActive(dialog);
     CModalDriver driver;
-    TypeText(Control(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ABC"));
+    TypeText(Control<QWidget>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ABC"));
     dialog.OnGenerate();
     QVERIFY(!dialog.Canvas().IsNull());
 
@@ -511,7 +506,7 @@ void DialogTest::closeBoxEndsTheDialogWithAPicture()
 void DialogTest::dataExchangeGivesShiftJisWithCrLf()
 {
     CFontImageDlg dialog;
-    QWidget* edit = Control(dialog, "IDC_SOURCE_TEXT");
+    QWidget* edit = Control<QWidget>(dialog, "IDC_SOURCE_TEXT");
     TypeText(edit, QStringLiteral("ぽえ"));
     QTest::keyClick(edit, Qt::Key_Return);
     TypeText(edit, QStringLiteral("ｶﾞA漢"));
@@ -537,7 +532,7 @@ void DialogTest::dataExchangeSaysWhenTheTextIsTooLong()
 
     CFontImageDlg dialog;
     // Typing and pasting cannot get past the limit; setting the text can.
-    static_cast<QPlainTextEdit*>(Control(dialog, "IDC_SOURCE_TEXT"))->setPlainText(text);
+    Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->setPlainText(text);
     CModalDriver driver;
     QList<MessageSeen> messages;
     if (!accepted)

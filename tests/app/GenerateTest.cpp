@@ -17,12 +17,6 @@ using namespace kanapix::test;
 
 namespace {
 
-template <typename T>
-T* Control(QWidget& dialog, const char* idName)
-{
-    return dialog.findChild<T*>(QString::fromLatin1(idName));
-}
-
 // What the core makes of the dialog's inputs, with the canvas as it stood at
 // each message.
 struct Expected {

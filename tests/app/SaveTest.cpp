@@ -19,12 +19,6 @@ using namespace kanapix::test;
 
 namespace {
 
-template <typename T>
-T* Control(QWidget& dialog, const char* idName)
-{
-    return dialog.findChild<T*>(QString::fromLatin1(idName));
-}
-
 struct FileDialogSeen {
     bool isFileDialog { false };
     QFileDialog::AcceptMode mode { QFileDialog::AcceptOpen };

@@ -18,6 +18,13 @@ class CPreviewFrame;
 
 namespace kanapix::test {
 
+// A control of the dialog, found by its identifier's name (IDC_SAVE, ...).
+template <typename T>
+T* Control(QWidget& dialog, const char* idName)
+{
+    return dialog.findChild<T*>(QString::fromLatin1(idName));
+}
+
 // The fonts of tests/data/fonts are all installed.
 bool TestFontsInstalled();
 
