@@ -118,7 +118,11 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
             return fail(ENOSPC);
         written += static_cast<size_t>(n);
     }
-    if (fileSystem.Sync(fd) != 0)
+    // Only a replaced file has old contents that a crash right after the
+    // rename could cost: a system that puts the rename on disk before the new
+    // contents would leave an empty or partial file in its place. A new file
+    // has nothing to lose, and the flush costs more than all the rest.
+    if (replacing && fileSystem.Sync(fd) != 0)
         return fail(errno);
     const int closed = fileSystem.Close(fd);
     fd = -1; // released even when closing reports an error
@@ -126,7 +130,8 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
         return fail(errno);
     if (fileSystem.Rename(temporary, target) != 0)
         return fail(errno);
-    SyncFolderOf(target);
+    if (replacing)
+        SyncFolderOf(target);
     return 0;
 }
 

@@ -4,10 +4,14 @@
 //
 //     int error = WriteFileAtomically(path, bytes); // 0, or an errno value
 //
-// Writes the bytes to a new, hidden temporary file in the target's folder,
-// flushes it to the disk and renames it over the target, so that the target
-// is at every moment either the old file or the complete new one. After any
-// failure the old file is as it was and the temporary file is gone.
+// Writes the bytes to a new, hidden temporary file in the target's folder
+// and renames it to the target, so that the target is at every moment either
+// the old file (or no file) or the complete new one. After any failure the
+// old file is as it was and the temporary file is gone. When a file is
+// replaced, the new contents are flushed to the disk before the rename and
+// the rename after it, so that even a crash of the system cannot leave less
+// than the old file; a new file is not flushed: it has nothing to lose, and
+// the flush costs more than all the rest of a save.
 // A new file gets mode 0666 less the umask. A replaced file keeps its mode
 // and, where the system allows, its owner. A symbolic link to an existing
 // file is followed: the file it points to is replaced, the link stays.

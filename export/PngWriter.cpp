@@ -6,13 +6,17 @@
 #include <zlib.h>
 
 #include <array>
+#include <bit>
 #include <csetjmp>
+#include <cstdlib>
+#include <cstring>
 #include <new>
-#include <optional>
 
 namespace kanapix {
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 
 constexpr size_t kMaxPaletteSize = 256;
 
@@ -29,6 +33,7 @@ struct Settings {
     int filters { PNG_FILTER_NONE };
     int level { Z_BEST_COMPRESSION };
     int strategy { Z_FILTERED };
+    int memLevel { 8 };
 };
 
 // The distinct colours of a picture, up to 256, numbered in the order they
@@ -75,22 +80,31 @@ int BitDepthFor(size_t colorCount)
 }
 
 // Packs one byte per pixel into depth bits per pixel, leftmost pixel in the highest bits.
-void Pack(const std::vector<uint8_t>& values, int width, int height, int depth, Raster& raster)
+void Pack(std::vector<uint8_t> values, int width, int height, int depth, Raster& raster)
 {
     raster.bitDepth = depth;
     raster.rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
-    raster.bytes.assign(raster.rowBytes * static_cast<size_t>(height), 0);
-    const int perByte = 8 / depth;
+    if (depth == 8) {
+        raster.bytes = std::move(values);
+        return;
+    }
+    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(height));
     const uint8_t* in = values.data();
+    uint8_t* out = raster.bytes.data();
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = raster.bytes.data() + raster.rowBytes * static_cast<size_t>(y);
-        if (depth == 8) {
-            std::copy(in, in + width, row);
-            in += width;
-            continue;
+        unsigned bits = 0;
+        int used = 0;
+        for (int x = 0; x < width; ++x) {
+            bits = bits << depth | *in++;
+            used += depth;
+            if (used == 8) {
+                *out++ = static_cast<uint8_t>(bits);
+                bits = 0;
+                used = 0;
+            }
         }
-        for (int x = 0; x < width; ++x)
-            row[x / perByte] |= static_cast<uint8_t>(*in++ << (8 - depth * (x % perByte + 1)));
+        if (used != 0)
+            *out++ = static_cast<uint8_t>(bits << (8 - used));
     }
 }
 
@@ -108,7 +122,10 @@ bool NumberColors(const CPictureCut& picture, std::vector<uint8_t>& numbers, std
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = picture.Row(y);
         for (int x = 0; x < width; ++x, p += 4) {
-            const uint32_t rgb = RgbAt(p);
+            // Blue, green, red and the unused byte, read as one little-endian word.
+            uint32_t word = 0;
+            std::memcpy(&word, p, 4);
+            const uint32_t rgb = word & 0xFFFFFF;
             if (rgb != lastRgb) {
                 lastNumber = table.IndexOf(rgb);
                 if (lastNumber < 0)
@@ -122,38 +139,42 @@ bool NumberColors(const CPictureCut& picture, std::vector<uint8_t>& numbers, std
     return true;
 }
 
-Raster MakeIndexed(const std::vector<uint8_t>& numbers, const std::vector<uint32_t>& colors, int width, int height)
+Raster MakeIndexed(std::vector<uint8_t> numbers, const std::vector<uint32_t>& colors, int width, int height)
 {
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_PALETTE;
     for (uint32_t rgb : colors)
         raster.palette.push_back({ static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb) });
-    Pack(numbers, width, height, BitDepthFor(colors.size()), raster);
+    Pack(std::move(numbers), width, height, BitDepthFor(colors.size()), raster);
     return raster;
 }
 
-// A greyscale raster when every colour is a grey: it needs no palette.
-std::optional<Raster> MakeGrey(const std::vector<uint8_t>& numbers, const std::vector<uint32_t>& colors, int width, int height)
+// The bits a pixel needs when every colour is a grey, as a greyscale image
+// (which needs no palette); 0 when some colour is not a grey.
+int GreyDepthFor(const std::vector<uint32_t>& colors)
 {
     int depth = 1;
-    std::array<uint8_t, kMaxPaletteSize> levels {};
-    for (size_t i = 0; i < colors.size(); ++i) {
-        const uint32_t rgb = colors[i];
+    for (const uint32_t rgb : colors) {
         const auto level = static_cast<uint8_t>(rgb);
         if (rgb != level * 0x010101u)
-            return std::nullopt;
-        levels[i] = level;
+            return 0;
         // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
         while (depth < 8 && level % (255 / ((1 << depth) - 1)) != 0)
             depth *= 2;
     }
-    const int shift = 8 - depth;
-    std::vector<uint8_t> values(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i)
-        values[i] = static_cast<uint8_t>(levels[numbers[i]] >> shift);
+    return depth;
+}
+
+Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<uint32_t>& colors, int depth, int width, int height)
+{
+    std::array<uint8_t, kMaxPaletteSize> levels {};
+    for (size_t i = 0; i < colors.size(); ++i)
+        levels[i] = static_cast<uint8_t>(static_cast<uint8_t>(colors[i]) >> (8 - depth));
+    for (uint8_t& value : numbers)
+        value = levels[value];
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_GRAY;
-    Pack(values, width, height, depth, raster);
+    Pack(std::move(numbers), width, height, depth, raster);
     return raster;
 }
 
@@ -175,6 +196,78 @@ Raster MakeTruecolor(const CPictureCut& picture)
         }
     }
     return raster;
+}
+
+// Keeps the large blocks that libpng and zlib free, for the next picture of
+// the same thread. zlib's state takes a few hundred kilobytes; handed back,
+// the C library returns their pages to the system, and the next picture
+// would fault every one of them in again, which costs more than compressing.
+class BlockCache {
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache()
+    {
+        for (Block& block : m_blocks)
+            std::free(block.data);
+    }
+
+    void* Take(size_t size)
+    {
+        if (size < kSmallest)
+            return std::malloc(size);
+        for (Block& block : m_blocks) {
+            if (block.data && !block.inUse && block.size == size) {
+                block.inUse = true;
+                return block.data;
+            }
+        }
+        void* data = std::malloc(size);
+        for (Block& block : m_blocks) {
+            if (!block.data) {
+                block = { data, size, true };
+                break;
+            }
+        }
+        return data;
+    }
+
+    void Give(void* data)
+    {
+        for (Block& block : m_blocks) {
+            if (block.data == data && data) {
+                block.inUse = false;
+                return;
+            }
+        }
+        std::free(data);
+    }
+
+    static BlockCache& ForThisThread()
+    {
+        static thread_local BlockCache cache;
+        return cache;
+    }
+
+private:
+    static constexpr size_t kSmallest = 4096;
+    struct Block {
+        void* data { nullptr };
+        size_t size { 0 };
+        bool inUse { false };
+    };
+    std::array<Block, 16> m_blocks {};
+};
+
+png_voidp TakeBlock(png_structp, png_alloc_size_t size)
+{
+    return BlockCache::ForThisThread().Take(size);
+}
+
+void GiveBlock(png_structp, png_voidp data)
+{
+    BlockCache::ForThisThread().Give(data);
 }
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp)
@@ -208,7 +301,8 @@ void FlushNothing(png_structp)
 bool WritePng(const Raster& raster, int width, int height, const Settings& settings, const png_bytep* rows,
     std::vector<uint8_t>& out)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning, nullptr,
+        TakeBlock, GiveBlock);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -227,7 +321,7 @@ bool WritePng(const Raster& raster, int width, int height, const Settings& setti
         png_set_PLTE(png, info, raster.palette.data(), static_cast<int>(raster.palette.size()));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_compression_level(png, settings.level);
-    png_set_compression_mem_level(png, 8);
+    png_set_compression_mem_level(png, settings.memLevel);
     png_set_compression_strategy(png, settings.strategy);
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows));
@@ -236,20 +330,18 @@ bool WritePng(const Raster& raster, int width, int height, const Settings& setti
     return true;
 }
 
-// The settings worth trying, measured on full three-line pictures against
-// optipng -o7. Rows of 8 bits a pixel (anti-aliased text) compress best
-// unfiltered; level 9 takes ten times as long as level 7 on them for files
-// 3 % smaller, so they get level 7. Rows of 1 to 4 bits (glyphs) are small
-// enough to try two ways: unfiltered at level 9, or filtered row by row with
-// Huffman coding alone, which often wins on glyph art. Truecolour rows get
-// the filter chosen row by row.
+// The settings, measured on full three-line pictures against optipng -o7.
+// Rows of 1 to 8 bits compress best unfiltered. zlib's level 5 makes files
+// within 9 % of optipng's (within 2 % for glyphs alone) in a tenth of the
+// time of level 7, whose longer match chains gain 2 %, and a hundredth of
+// level 9. Their at most 29 kilobytes need no more than memory level 6
+// (a quarter of the default's hash table, the same files). Truecolour rows
+// get the filter chosen row by row.
 std::vector<Settings> SettingsFor(const Raster& raster)
 {
     if (raster.colorType == PNG_COLOR_TYPE_RGB)
-        return { { PNG_ALL_FILTERS, 7, Z_FILTERED } };
-    if (raster.bitDepth == 8)
-        return { { PNG_FILTER_NONE, 7, Z_FILTERED } };
-    return { { PNG_FILTER_NONE, Z_BEST_COMPRESSION, Z_FILTERED }, { PNG_ALL_FILTERS, Z_BEST_COMPRESSION, Z_HUFFMAN_ONLY } };
+        return { { PNG_ALL_FILTERS, 7, Z_FILTERED, 8 } };
+    return { { PNG_FILTER_NONE, 5, Z_FILTERED, 6 } };
 }
 
 } // namespace
@@ -264,11 +356,11 @@ std::vector<uint8_t> EncodePng(const CDibCanvas& canvas, int width, int height)
     std::vector<uint32_t> colors;
     if (NumberColors(picture, numbers, colors)) {
         // Grey levels need no palette; worth it unless they need more bits a pixel.
-        std::optional<Raster> grey = MakeGrey(numbers, colors, width, height);
-        if (grey && grey->bitDepth <= BitDepthFor(colors.size()))
-            raster = std::move(*grey);
+        const int greyDepth = GreyDepthFor(colors);
+        if (greyDepth != 0 && greyDepth <= BitDepthFor(colors.size()))
+            raster = MakeGrey(std::move(numbers), colors, greyDepth, width, height);
         else
-            raster = MakeIndexed(numbers, colors, width, height);
+            raster = MakeIndexed(std::move(numbers), colors, width, height);
     } else {
         raster = MakeTruecolor(picture);
     }

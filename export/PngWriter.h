@@ -14,7 +14,8 @@
 //     instead when every colour is a grey and the greys fit in as few bits
 //     (black text on white: no palette to store);
 //   - more colours: 8-bit truecolour (RGB).
-// A few filter and zlib settings are tried and the smallest file is kept.
+// Rows go unfiltered through zlib at a middle level: within a tenth of what
+// optipng -o7 makes of the same picture, at a small part of its cost.
 // Returns an empty vector when there is nothing to write (an empty canvas,
 // a size that is not positive or reaches past the canvas) or libpng fails.
 

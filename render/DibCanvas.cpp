@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 
 namespace kanapix {
 
@@ -121,9 +122,16 @@ void CDibCanvas::FillRect(int left, int top, int right, int bottom, Color color)
     top = std::max(top, 0);
     right = std::min(right, m_width);
     bottom = std::min(bottom, m_height);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            SetPixel(x, y, color);
+    if (left >= right || top >= bottom)
+        return;
+    // The first row pixel by pixel, every further row as a copy of it.
+    const uint8_t pixel[4] = { BlueOf(color), GreenOf(color), RedOf(color), 0 };
+    uint8_t* first = PixelAt(left, top);
+    const size_t rowBytes = static_cast<size_t>(right - left) * 4;
+    for (size_t at = 0; at < rowBytes; at += 4)
+        std::memcpy(first + at, pixel, 4);
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(PixelAt(left, y), first, rowBytes);
 }
 
 void CDibCanvas::CopyTo(CDibCanvas& destination, int dstX, int dstY, int width, int height, int srcX, int srcY) const

@@ -32,9 +32,12 @@ public:
     int GetBPP() const { return m_bitsPerPixel; }
     int GetPitch() const { return m_pitch; }
     const uint8_t* GetBits() const { return m_bits.data(); }
+    uint8_t* GetBits() { return m_bits.data(); }
 
     // For the 1-bit form: the colour table entry the pixel selects.
     Color GetPixel(int x, int y) const;
+    // For the 1-bit form: entry 0 or 1 of the colour table.
+    Color GetColorTableEntry(int index) const { return m_colorTable[index & 1]; }
     // For the 1-bit form: the colour table index, 0 or 1.
     int GetPixelIndex(int x, int y) const;
     void SetPixel(int x, int y, Color color);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace kanapix {
@@ -113,12 +114,53 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// The Shift-JIS bytes of the characters whose codes follow from the code
+// point alone (ASCII, kana, and the signs the glyph set draws), so that text
+// of those needs no converter; 0 for every other character.
+uint16_t DirectCp932(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<uint16_t>(cp);
+    if (cp >= 0x3041 && cp <= 0x3093) // ぁ to ん
+        return static_cast<uint16_t>(0x829F + (cp - 0x3041));
+    if (cp >= 0x30A1 && cp <= 0x30F6) { // ァ to ヶ; no trail byte 0x7F
+        const auto offset = static_cast<uint16_t>(cp - 0x30A1);
+        return static_cast<uint16_t>(0x8340 + offset + (offset >= 0x3F ? 1 : 0));
+    }
+    if (cp >= 0xFF61 && cp <= 0xFF9F) // ｡ to ﾟ
+        return static_cast<uint16_t>(0xA1 + (cp - 0xFF61));
+    switch (cp) {
+    case 0x3000: return 0x8140; // ideographic space
+    case 0x3001: return 0x8141; // 、
+    case 0x3002: return 0x8142; // 。
+    case 0x300C: return 0x8175; // 「
+    case 0x300D: return 0x8176; // 」
+    case 0x309B: return 0x814A; // ゛
+    case 0x309C: return 0x814B; // ゜
+    case 0x30FB: return 0x8145; // ・
+    case 0x30FC: return 0x815B; // ー
+    default: return 0;
+    }
+}
+
+void AppendCp932(std::string& out, uint16_t code)
+{
+    if (code > 0xFF)
+        out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+}
+
 } // namespace
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender)
 {
     std::string normalized;
     normalized.reserve(utf8.size());
+    // Most texts are kana, ASCII and a few signs: those need no converter,
+    // whose start-up costs more than the rest of a short run.
+    std::string direct;
+    direct.reserve(utf8.size());
+    bool allDirect = true;
     for (size_t at = 0; at < utf8.size();) {
         size_t length = 0;
         char32_t cp = DecodeUtf8(utf8.substr(at), length);
@@ -131,8 +173,17 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
             if (cp == pair.jis)
                 cp = pair.cp932;
         AppendUtf8(normalized, cp);
+        if (allDirect) {
+            const uint16_t code = DirectCp932(cp);
+            if (code == 0 && cp != 0)
+                allDirect = false;
+            else
+                AppendCp932(direct, code);
+        }
         at += length;
     }
+    if (allDirect)
+        return direct;
 
     static thread_local Converter toCp932("CP932", "UTF-8");
     std::string out;

@@ -257,6 +257,50 @@ TEST_F(SavePictureTest, AnExistingFileSurvivesASaveThatFailsAtAnyStep)
     }
 }
 
+TEST_F(SavePictureTest, OnlyAReplacedFileIsFlushedToTheDisk)
+{
+    // Counts the flushes, and refuses them when asked to.
+    class Flushes : public CFileSystem {
+    public:
+        explicit Flushes(bool refuse)
+            : m_refuse(refuse)
+        {
+        }
+        int Sync(int fd) override
+        {
+            ++count;
+            if (m_refuse) {
+                errno = EIO;
+                return -1;
+            }
+            return CFileSystem::Sync(fd);
+        }
+        int count { 0 };
+
+    private:
+        bool m_refuse;
+    };
+    const GenerationResult picture = Generate("がい");
+    const std::vector<uint8_t> png = EncodePng(picture.canvas, 38, 24);
+    for (const bool existing : { false, true }) {
+        for (const bool refuse : { false, true }) {
+            SCOPED_TRACE(std::string(existing ? "replacing" : "new") + (refuse ? ", flush refused" : ""));
+            const std::string path = m_folder / "picture.png";
+            if (existing)
+                WriteFile(path, kOldContents);
+            Flushes flushes(refuse);
+            const SaveResult saved = SavePicture(picture.canvas, 38, 24, path, flushes);
+            EXPECT_EQ(flushes.count, existing ? 1 : 0);
+            // A new file has no old contents to protect; an old one stays until the new one is safe.
+            const bool fails = existing && refuse;
+            EXPECT_EQ(saved.status, fails ? SaveStatus::WriteFailed : SaveStatus::Saved);
+            EXPECT_EQ(ReadBytes(path), fails ? kOldContents : png);
+            EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "picture.png" });
+            fs::remove(path);
+        }
+    }
+}
+
 TEST_F(SavePictureTest, ShortWritesStillMakeTheWholeFile)
 {
     // A file system that takes at most 7 bytes a call.

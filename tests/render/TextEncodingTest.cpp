@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+#include <optional>
+
 namespace kanapix {
 namespace {
 
@@ -25,6 +28,62 @@ TEST(TextEncoding, Utf8ToShiftJis)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ToCp932(c.utf8), c.sjis) << c.utf8;
+}
+
+std::string Utf8Of(char32_t cp)
+{
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// What the system's own converter makes of one character.
+std::optional<std::string> SystemCp932(const std::string& utf8)
+{
+    const iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    char buffer[16];
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1))
+        return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(out - buffer));
+}
+
+TEST(TextEncoding, KanaAsciiAndSignsConvertAsTheSystemConverts)
+{
+    // The ranges that convert without the converter, one past each end, and the
+    // signs around them; each character alone and after a kanji (which needs the converter).
+    std::vector<char32_t> codePoints;
+    const std::pair<char32_t, char32_t> ranges[] = {
+        { 0x01, 0x80 }, { 0x2FFF, 0x3003 }, { 0x300B, 0x300E }, { 0x3040, 0x3097 },
+        { 0x309A, 0x30A2 }, { 0x30DD, 0x30E1 }, { 0x30F4, 0x30FF }, { 0xFF60, 0xFFA0 },
+    };
+    for (const auto& [first, last] : ranges)
+        for (char32_t cp = first; cp <= last; ++cp)
+            codePoints.push_back(cp);
+    for (char32_t cp : codePoints) {
+        const std::string utf8 = Utf8Of(cp);
+        const std::optional<std::string> expected = SystemCp932(utf8);
+        EXPECT_EQ(Utf8ToCp932(utf8), expected) << std::hex << static_cast<uint32_t>(cp);
+        if (expected) {
+            EXPECT_EQ(Utf8ToCp932("漢" + utf8), "\x8A\xBF" + *expected) << std::hex << static_cast<uint32_t>(cp);
+        }
+    }
 }
 
 TEST(TextEncoding, NamesTheFirstCharacterWithoutAShiftJisForm)
