@@ -104,34 +104,13 @@ ReadStatus ReadStandardInput(std::string& text)
     return ReadStatus::Read;
 }
 
-std::string Utf8Of(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // "U+1F600 (😀)"; control characters by their number alone.
 std::string NameOf(char32_t c)
 {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    return control ? std::string(number) : std::string(number) + " (" + Utf8Of(c) + ")";
+    return control ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
 }
 
 std::string WhyRefused(const SourceTextCheck& check)

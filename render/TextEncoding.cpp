@@ -223,4 +223,11 @@ char32_t Cp932CharToCodePoint(std::string_view character)
     return length == utf8.size() ? cp : kCp932DefaultCharacter;
 }
 
+std::string CodePointToUtf8(char32_t cp)
+{
+    std::string out;
+    AppendUtf8(out, cp);
+    return out;
+}
+
 } // namespace kanapix

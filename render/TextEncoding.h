@@ -19,6 +19,9 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // the bytes are not a character.
 char32_t Cp932CharToCodePoint(std::string_view character);
 
+// One code point as UTF-8, for messages that name a character.
+std::string CodePointToUtf8(char32_t cp);
+
 // Length in bytes of the Shift-JIS character that starts with leadByte.
 constexpr int Cp932CharLength(unsigned char leadByte)
 {
