@@ -3,6 +3,7 @@
 // positions), nothing of kanapix behind it, ending as soon as it has been
 // painted for the first time, as kanapix_startup does.
 #include "app/DialogTemplate.h"
+#include "bench/FirstPaintExit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,31 +70,6 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
     return nullptr;
 }
 
-class FirstPaintExit : public QObject {
-public:
-    explicit FirstPaintExit(QObject* dialog)
-        : m_dialog(dialog)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched == m_dialog && !m_seen) {
-            m_seen = true;
-            QTimer::singleShot(0, [] {
-                std::fflush(nullptr);
-                _exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    QObject* m_dialog { nullptr };
-    bool m_seen { false };
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,12 +89,7 @@ int main(int argc, char** argv)
         widget->setGeometry(rect);
     }
 
-    FirstPaintExit exitOnPaint(&dialog);
-    app.installEventFilter(&exitOnPaint);
-    QTimer::singleShot(10000, [] {
-        std::fprintf(stderr, "kanapix_startup_bare: the dialog was not painted within 10 s\n");
-        _exit(1);
-    });
+    FirstPaintExit exitOnPaint("kanapix_startup_bare", [&dialog](QObject* watched) { return watched == &dialog; });
     dialog.exec();
     std::fprintf(stderr, "kanapix_startup_bare: the dialog closed before it was painted\n");
     return 1;
