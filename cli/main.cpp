@@ -3,6 +3,7 @@
 #include "export/ImageFormat.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
+#include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/GlyphFont.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -151,12 +153,18 @@ bool NeedsFallbackFont(const std::string& sjis)
     return false;
 }
 
-// The face the window preselects in its list.
-std::string DefaultFace()
+// Where the font lookups of earlier runs are kept: most of a run that draws
+// with an installed font would otherwise go to starting fontconfig. Empty
+// when the user has no home to keep it in.
+std::string LookupCachePath()
 {
-    const std::vector<std::string> faces = ListFallbackFaces();
-    const int index = DefaultFallbackFaceIndex(faces);
-    return index < 0 ? std::string() : faces[static_cast<size_t>(index)];
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    if (cacheHome && cacheHome[0] == '/')
+        return std::string(cacheHome) + "/kanapix/faces";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache/kanapix/faces";
+    return {};
 }
 
 void Complain(const std::string& what)
@@ -209,10 +217,12 @@ int Render(const RenderOptions& options)
     input.textColor = options.textColor;
     input.backColor = options.backColor;
     input.bold = options.bold;
-    if (options.face)
+    if (NeedsFallbackFont(input.sourceText)) {
+        CFallbackFont::UseLookupCache(LookupCachePath());
+        input.fallbackFace = options.face ? *options.face : CFallbackFont::DefaultFace();
+    } else if (options.face) {
         input.fallbackFace = *options.face;
-    else if (NeedsFallbackFont(input.sourceText))
-        input.fallbackFace = DefaultFace();
+    }
 
     const GenerationResult picture = GeneratePicture(input);
     for (const std::string& message : picture.messages)

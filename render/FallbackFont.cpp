@@ -1,6 +1,8 @@
 #include "render/FallbackFont.h"
 
 #include "render/DibCanvas.h"
+#include "render/FaceCache.h"
+#include "render/FontList.h"
 #include "render/TextEncoding.h"
 
 #include <fontconfig/fontconfig.h>
@@ -47,12 +49,7 @@ struct SizedFace {
 };
 
 // A fontconfig pick: one face of one file.
-struct FaceChoice {
-    std::string file;
-    int index { 0 };
-    std::string family;
-    bool embolden { false };
-};
+using FaceChoice = CachedFace;
 
 // What a face name and weight resolved to, with the glyph each character
 // drew with so far.
@@ -333,7 +330,16 @@ public:
         slot->generic = KindOf(name).generic;
         if (!m_library && FT_Init_FreeType(&m_library) != 0)
             m_library = nullptr;
-        if (const auto choice = ChooseFace(name, bold)) {
+        std::optional<FaceChoice> choice;
+        if (const CachedFace* cached = m_cache ? m_cache->Face({ name, bold }) : nullptr) {
+            choice = *cached;
+        } else {
+            ++m_lookups;
+            choice = ChooseFace(name, bold);
+            if (choice && !choice->file.empty())
+                Remember([&](CFaceCache& cache) { cache.SetFace({ name, bold }, *choice); });
+        }
+        if (choice) {
             slot->family = choice->family;
             slot->file = choice->file;
             slot->face = OpenFace(choice->file, choice->index);
@@ -370,10 +376,100 @@ public:
         FcConfigDestroy(config); // the current configuration holds its own reference
         Forget();
         ++m_generation;
+        m_fingerprintTaken = false;
         return current;
     }
 
+    void UseCache(const std::string& path)
+    {
+        m_cachePath = path;
+        m_cache.reset();
+        m_fingerprintTaken = false;
+        if (!path.empty()) {
+            m_cache = CFaceCache::Read(path);
+            if (!m_cache || !m_cache->FingerprintIsCurrent())
+                m_cache.emplace();
+        }
+        Forget();
+        ++m_generation;
+    }
+
+    std::string DefaultFace()
+    {
+        if (m_cache && m_cache->DefaultFace())
+            return *m_cache->DefaultFace();
+        ++m_lookups;
+        const std::vector<std::string> faces = ListFallbackFaces();
+        const int index = DefaultFallbackFaceIndex(faces);
+        std::string face = index < 0 ? std::string() : faces[static_cast<size_t>(index)];
+        Remember([&](CFaceCache& cache) { cache.SetDefaultFace(face); });
+        return face;
+    }
+
+    int Lookups() const { return m_lookups; }
+
 private:
+    std::optional<FaceChoice> CharacterFace(char32_t character, const ResolvedFont& font)
+    {
+        const CFaceCache::CharacterKey key { font.family, font.generic, font.bold, character };
+        if (m_cache) {
+            if (auto cached = m_cache->Character(key))
+                return cached->file.empty() ? std::nullopt : std::optional<FaceChoice>(std::move(*cached));
+        }
+        ++m_lookups;
+        std::optional<FaceChoice> choice = ChooseFaceFor(character, font);
+        Remember([&](CFaceCache& cache) { cache.SetCharacter(key, choice.value_or(FaceChoice {})); });
+        return choice;
+    }
+
+    // Adds a lookup fontconfig just answered to the cache, and writes it.
+    // The fingerprint is taken once fontconfig runs; when it differs from
+    // the one the cache was read with, the old lookups go.
+    template <typename Change>
+    void Remember(Change change)
+    {
+        if (!m_cache)
+            return;
+        if (!m_fingerprintTaken) {
+            CFaceCache current;
+            current.TakeFingerprint(FontConfigPaths());
+            if (!m_cache->SameFingerprint(current))
+                *m_cache = std::move(current);
+            m_fingerprintTaken = true;
+        }
+        change(*m_cache);
+        // A cache that cannot be written only costs the next run fontconfig's start.
+        m_cache->Write(m_cachePath);
+    }
+
+    // Everything fontconfig read: its configuration files and the folders
+    // holding them (a file added to conf.d changes the folder), the folders
+    // named in the configuration, and the font folders.
+    static std::vector<std::string> FontConfigPaths()
+    {
+        std::vector<std::string> paths;
+        const auto add = [&](FcStrList* list, bool withFolder) {
+            if (!list)
+                return;
+            while (const FcChar8* item = FcStrListNext(list)) {
+                std::string path = reinterpret_cast<const char*>(item);
+                if (withFolder) {
+                    const size_t slash = path.rfind('/');
+                    if (slash != std::string::npos && slash > 0)
+                        paths.push_back(path.substr(0, slash));
+                }
+                paths.push_back(std::move(path));
+            }
+            FcStrListDone(list);
+        };
+        add(FcConfigGetConfigFiles(nullptr), true);
+        add(FcConfigGetConfigDirs(nullptr), false);
+        add(FcConfigGetFontDirs(nullptr), false);
+        std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+        return paths;
+    }
+
     const GlyphImage& Lookup(ResolvedFont& font, char32_t character)
     {
         if (!font.face)
@@ -381,7 +477,7 @@ private:
         if (const FT_UInt glyph = FT_Get_Char_Index(font.face->face, character))
             return Render(*font.face, glyph, font.embolden);
         if (!IsControl(character)) {
-            if (const auto choice = ChooseFaceFor(character, font)) {
+            if (const auto choice = CharacterFace(character, font)) {
                 if (SizedFace* other = OpenFace(choice->file, choice->index)) {
                     if (const FT_UInt glyph = FT_Get_Char_Index(other->face, character))
                         return Render(*other, glyph, choice->embolden);
@@ -502,6 +598,10 @@ private:
     std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> m_faces;
     std::map<std::tuple<const SizedFace*, FT_UInt, bool>, GlyphImage> m_glyphs;
     const GlyphImage m_nothing {};
+    std::optional<CFaceCache> m_cache; // present while a cache is used
+    std::string m_cachePath;
+    bool m_fingerprintTaken { false };
+    int m_lookups { 0 };
 };
 
 } // namespace
@@ -586,6 +686,27 @@ bool CFallbackFont::UseFontConfiguration(const std::string& fontsConfPath)
     FontEngine& engine = FontEngine::Instance();
     std::lock_guard lock(engine.Mutex());
     return engine.UseConfiguration(fontsConfPath);
+}
+
+void CFallbackFont::UseLookupCache(const std::string& path)
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    engine.UseCache(path);
+}
+
+std::string CFallbackFont::DefaultFace()
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return engine.DefaultFace();
+}
+
+int CFallbackFont::FontConfigLookups()
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::lock_guard lock(engine.Mutex());
+    return engine.Lookups();
 }
 
 } // namespace kanapix

@@ -43,6 +43,19 @@ public:
     // For tests, which need a known set of fonts.
     static bool UseFontConfiguration(const std::string& fontsConfPath);
 
+    // Remembers in the file at path what face names and characters resolved
+    // to, and answers from it while fontconfig's configuration, font folders
+    // and environment are unchanged, so that such a run never starts
+    // fontconfig. Forgets every face found so far; an empty path stops using
+    // a cache. The file holds names and paths only; a damaged one is replaced.
+    static void UseLookupCache(const std::string& path);
+
+    // The face the face list preselects (FontList.h), through the cache when one is used.
+    static std::string DefaultFace();
+
+    // How many lookups this process made through fontconfig.
+    static int FontConfigLookups();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

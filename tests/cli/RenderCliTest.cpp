@@ -14,8 +14,12 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <map>
+#include <optional>
 
 extern char** environ;
 
@@ -47,10 +51,14 @@ protected:
     void SetUp() override
     {
         test::TestFontsSuite::SetUp();
-        std::ofstream(m_io / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                                           << "  <include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>\n"
-                                           << "  <cachedir>" << (m_io / "cache") << "</cachedir>\n"
-                                           << "</fontconfig>\n";
+        // The configuration has a folder of its own, since the folders that hold
+        // fontconfig's configuration are part of what the face cache watches.
+        std::ofstream(m_config / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                               << "  <include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>\n"
+                                               << "  <dir>" << m_fontFolder.Path().string() << "</dir>\n"
+                                               << "  <cachedir>" << (m_io / "cache") << "</cachedir>\n"
+                                               << "</fontconfig>\n";
+        m_environment["XDG_CACHE_HOME"] = m_io / "cache-home";
     }
 
     // Standard output goes to a file, or to terminal when given.
@@ -62,10 +70,15 @@ protected:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        std::vector<std::string> environment { "FONTCONFIG_FILE=" + (m_io / "fonts.conf") };
-        for (char** variable = environ; *variable; ++variable)
-            if (!std::string_view(*variable).starts_with("FONTCONFIG_"))
+        std::vector<std::string> environment { "FONTCONFIG_FILE=" + (m_config / "fonts.conf") };
+        for (const auto& [name, value] : m_environment)
+            if (value)
+                environment.push_back(name + "=" + *value);
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string_view entry(*variable);
+            if (!entry.starts_with("FONTCONFIG_") && !m_environment.contains(std::string(entry.substr(0, entry.find('=')))))
                 environment.emplace_back(*variable);
+        }
         std::vector<char*> envp;
         for (std::string& variable : environment)
             envp.push_back(variable.data());
@@ -105,6 +118,10 @@ protected:
 
     TempFolder m_folder; // where the program runs and writes
     TempFolder m_io;
+    TempFolder m_config;
+    TempFolder m_fontFolder; // an empty font folder in the configuration
+    // Variables set for the program, or taken away (nothing), besides FONTCONFIG_FILE.
+    std::map<std::string, std::optional<std::string>> m_environment;
 };
 
 TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
@@ -308,6 +325,171 @@ TEST_F(RenderCliTest, HelpAndVersion)
     const Outcome version = Run({ "--version" });
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kanapix-render 1.2.0.1\n");
+}
+
+// The face cache: what fontconfig answered, kept between runs.
+class RenderCliCacheTest : public RenderCliTest {
+protected:
+    std::string CacheFile() const { return m_io / "cache-home/kanapix/faces"; }
+
+    // The picture's bytes; fails the test when the run does not end well.
+    std::vector<uint8_t> Render(const std::vector<std::string>& arguments)
+    {
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        return ReadBytes(m_folder / "a.png");
+    }
+
+    std::vector<uint8_t> RenderWithoutCache(const std::vector<std::string>& arguments)
+    {
+        const auto saved = m_environment;
+        m_environment["XDG_CACHE_HOME"] = std::nullopt;
+        m_environment["HOME"] = std::nullopt;
+        std::vector<uint8_t> bytes = Render(arguments);
+        m_environment = saved;
+        EXPECT_FALSE(fs::exists(m_io / "cache-home"));
+        return bytes;
+    }
+
+    // The cache file's contents and modification time, which a rewrite moves on.
+    std::pair<std::string, fs::file_time_type> CacheState() const
+    {
+        std::error_code error;
+        const fs::file_time_type time = fs::last_write_time(CacheFile(), error);
+        return { error ? std::string() : ReadText(CacheFile()), time };
+    }
+
+    // Fills a file with other bytes of the same length and gives it back its
+    // modification time: a change the cache cannot see, but fontconfig would.
+    static void SpoilUnseen(const fs::path& file)
+    {
+        const auto time = fs::last_write_time(file);
+        const auto size = fs::file_size(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, '<');
+        fs::last_write_time(file, time);
+    }
+
+    static void Touch(const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(7)); }
+};
+
+// The second run never starts fontconfig: even a configuration that no longer
+// parses (its size and time unchanged) goes unnoticed, and the picture is the
+// same, byte for byte, as without a cache.
+TEST_F(RenderCliCacheTest, TheSecondRunResolvesFromTheCacheToTheSamePicture)
+{
+    // ∑ is not in IPAゴシック: another face is looked up for it.
+    const std::vector<std::vector<std::string>> cases = {
+        { "-o", "a.png", "ぽえーん。がいこくご ABC\n漢字とかなのまじったぶん\nkanapix 1.2 です。" },
+        { "-o", "a.png", "--font", "IPAゴシック", "∑ 漢字" },
+        { "-o", "a.png", "--font", "MS Mincho", "--bold", "漢字 ABC" },
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.back());
+        fs::remove_all(m_io / "cache-home");
+        const std::vector<uint8_t> expected = RenderWithoutCache(arguments);
+        EXPECT_EQ(Render(arguments), expected);
+        const auto written = CacheState();
+        ASSERT_TRUE(written.first.starts_with("kanapix-faces 1\n")) << written.first;
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_EQ(CacheState(), written);
+
+        const std::string conf = ReadText(m_config / "fonts.conf");
+        SpoilUnseen(m_config / "fonts.conf");
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_EQ(CacheState(), written);
+        std::ofstream(m_config / "fonts.conf", std::ios::binary | std::ios::trunc) << conf;
+    }
+}
+
+TEST_F(RenderCliCacheTest, AChangeToWhatFontconfigReadsSendsTheRunToFontconfig)
+{
+    const std::vector<std::string> arguments { "-o", "a.png", "漢字 ABC" };
+    const std::vector<uint8_t> expected = RenderWithoutCache(arguments);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "configuration file touched", [&] { Touch(m_config / "fonts.conf"); } },
+        { "configuration folder touched", [&] { Touch(m_config.Path()); } },
+        { "font folder touched", [&] { Touch(m_fontFolder.Path()); } },
+        { "file added to the font folder", [&] { std::ofstream(m_fontFolder / "new.ttf") << "x"; } },
+        { "another language", [&] { m_environment["LC_ALL"] = "ja_JP.UTF-8"; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_EQ(Render(arguments), expected);
+        const auto before = CacheState();
+        ASSERT_FALSE(before.first.empty());
+        c.change();
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_NE(CacheState().second, before.second) << "the cache was not rewritten";
+        EXPECT_NE(CacheState().first, before.first);
+    }
+}
+
+TEST_F(RenderCliCacheTest, ADamagedCacheIsIgnoredAndReplaced)
+{
+    const std::vector<std::string> arguments { "-o", "a.png", "--font", "IPAゴシック", "∑ 漢字" };
+    const std::vector<uint8_t> expected = RenderWithoutCache(arguments);
+    Render(arguments);
+    const std::string good = ReadText(CacheFile());
+    ASSERT_TRUE(good.ends_with("\nend\n"));
+    std::string otherFile = good;
+    otherFile.replace(otherFile.find(test::kIpaGothicFile), test::kIpaGothicFile.size(), test::kIpaMinchoFile);
+    std::string missingFile = good;
+    missingFile.replace(missingFile.find(test::kIpaGothicFile), test::kIpaGothicFile.size(), "/nonexistent/ipag.ttf");
+    const std::string cases[] = {
+        "",
+        "garbage\n",
+        std::string("\0\xFF\x01kanapix-faces 1\n", 20),
+        good.substr(0, good.size() - 4), // cut short
+        good.substr(0, good.size() / 2),
+        "kanapix-faces 2" + good.substr(good.find('\n')), // another version
+        good.substr(0, good.find("\nface\t") + 1) + "face\tx\t2\t/f\t0\tx\t0\n" + good.substr(good.find("\nface\t") + 1),
+        good.substr(0, good.find("\nface\t") + 1) + "face\tx\t0\t/f\t-1\tx\t0\n" + good.substr(good.find("\nface\t") + 1),
+        good.substr(0, good.find("\nface\t") + 1) + "face\tx%G0\t0\t/f\t0\tx\t0\n" + good.substr(good.find("\nface\t") + 1),
+        good.substr(good.find("\nface\t") + 1), // no version line
+        std::string("kanapix-faces 1\nend\n"), // no fingerprint
+        missingFile, // a font file that is gone: asked again
+    };
+    for (const std::string& damaged : cases) {
+        SCOPED_TRACE(::testing::PrintToString(damaged.substr(0, 40)));
+        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_EQ(ReadText(CacheFile()), good);
+    }
+    // Well formed but naming another font: only a fingerprint can tell, so it is believed.
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << otherFile;
+    EXPECT_NE(Render(arguments), expected);
+}
+
+TEST_F(RenderCliCacheTest, ACacheThatCannotBeWrittenStillGivesThePicture)
+{
+    const std::vector<std::string> arguments { "-o", "a.png", "漢字 ABC" };
+    const std::vector<uint8_t> expected = RenderWithoutCache(arguments);
+    std::ofstream(m_io / "a-file") << "x";
+    struct Case {
+        const char* what;
+        std::optional<std::string> cacheHome;
+        std::optional<std::string> home;
+    };
+    const Case cases[] = {
+        { "cache home is a file", m_io / "a-file", std::nullopt },
+        { "below a file", m_io / "a-file/below", std::nullopt },
+        { "home is a file", std::nullopt, m_io / "a-file" },
+        { "relative cache home and no home", "relative", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_environment["XDG_CACHE_HOME"] = c.cacheHome;
+        m_environment["HOME"] = c.home;
+        EXPECT_EQ(Render(arguments), expected);
+        EXPECT_EQ(ReadText(m_io / "a-file"), "x");
+        EXPECT_FALSE(fs::exists(m_folder / "relative"));
+    }
 }
 
 } // namespace

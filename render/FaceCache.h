@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace kanapix {
+
+// One face of one font file, as fontconfig picked it.
+struct CachedFace {
+    std::string file;
+    int index { 0 };
+    std::string family;
+    bool embolden { false };
+
+    bool operator==(const CachedFace&) const = default;
+};
+
+// What kanapix-render's font lookups resolved to in an earlier run, kept in a
+// small text file so that a run whose lookups are all known never starts
+// fontconfig. It holds names and file paths only, no glyphs, and it is only
+// believed while everything fontconfig read when it was made (configuration
+// files and folders, font folders, the environment that steers it) is
+// unchanged.
+class CFaceCache {
+public:
+    // (face name, bold)
+    using FaceKey = std::pair<std::string, bool>;
+    // (resolved family, generic family, bold, character)
+    using CharacterKey = std::tuple<std::string, std::string, bool, char32_t>;
+
+    // Reads a cache written by Serialize(); nothing for anything else,
+    // truncated or damaged text included.
+    static std::optional<CFaceCache> Parse(std::string_view text);
+    std::string Serialize() const;
+
+    // The environment and file states the lookups depend on: the variables
+    // fontconfig reads, and for each path its kind, modification time and size.
+    void TakeFingerprint(const std::vector<std::string>& paths);
+    bool FingerprintIsCurrent() const;
+    bool SameFingerprint(const CFaceCache& other) const { return m_fingerprint == other.m_fingerprint; }
+    bool HasFingerprint() const { return !m_fingerprint.empty(); }
+
+    const CachedFace* Face(const FaceKey& key) const;
+    void SetFace(const FaceKey& key, CachedFace face) { m_faces[key] = std::move(face); }
+    // Nothing when unknown; an empty face when no installed face has the character.
+    std::optional<CachedFace> Character(const CharacterKey& key) const;
+    void SetCharacter(const CharacterKey& key, CachedFace face) { m_characters[key] = std::move(face); }
+    const std::optional<std::string>& DefaultFace() const { return m_defaultFace; }
+    void SetDefaultFace(std::string face) { m_defaultFace = std::move(face); }
+
+    // Forgets every lookup, keeping the fingerprint.
+    void ClearLookups();
+
+    // Reads the file; nothing when it is missing, unreadable or not a cache.
+    static std::optional<CFaceCache> Read(const std::string& path);
+    // Replaces the file as a whole (a temporary file renamed over it),
+    // creating its folder; false when that fails.
+    bool Write(const std::string& path) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_fingerprint; // key, state
+    std::map<FaceKey, CachedFace> m_faces;
+    std::map<CharacterKey, CachedFace> m_characters;
+    std::optional<std::string> m_defaultFace;
+};
+
+} // namespace kanapix
