@@ -62,6 +62,10 @@ Options:
 
 Quote the colours: an unquoted # starts a comment in the shell.
 
+Which font files the face names resolved to is remembered in
+$XDG_CACHE_HOME/kanapix/faces (~/.cache/kanapix/faces), so that later runs
+need not start fontconfig; the file may be deleted at any time.
+
 Exit status: 0 the picture was written; 1 no picture (the reason is printed)
 or the file could not be written; 2 wrong usage.
 )";
