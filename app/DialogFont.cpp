@@ -1,63 +1,43 @@
 #include "app/DialogFont.h"
 
 #include "app/DialogTemplate.h"
+#include "render/FontList.h"
 
 #include <QFontDatabase>
 
-#include <fontconfig/fontconfig.h>
-
 namespace kanapix {
 
-namespace {
-
-// Proportional gothic faces drawn for Japanese screen text, closest first.
-// IPAPGothic keeps the metrics of the Windows P gothic that MS UI Gothic
-// shares its glyphs with.
-const char* const kStandIns[] = {
-    "IPAPGothic",
-    "IPAexGothic",
-    "VL PGothic",
-    "TakaoPGothic",
-    "Noto Sans CJK JP",
-    "Source Han Sans JP",
-};
-
-QString FontconfigMatch(const char* family)
+QString MainDialogFontFamily(const QStringList& installedFamilies, const FamilyNamesLookup& namesOf)
 {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    QString name;
-    FcChar8* value = nullptr;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
-        name = QString::fromUtf8(reinterpret_cast<const char*>(value));
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return name;
-}
+    // The name Qt lists for the family, trying the given name first.
+    const auto installedAs = [&](const std::string& family) -> QString {
+        std::vector<std::string> names { family };
+        for (std::string& name : namesOf(family))
+            names.push_back(std::move(name));
+        for (const std::string& name : names) {
+            const QString wanted = QString::fromStdString(name);
+            for (const QString& installed : installedFamilies) {
+                if (installed.compare(wanted, Qt::CaseInsensitive) == 0)
+                    return name == family ? wanted : installed;
+            }
+        }
+        return {};
+    };
 
-} // namespace
-
-QString MainDialogFontFamily(const QStringList& installedFamilies)
-{
-    const auto installed = [&](const QString& family) { return installedFamilies.contains(family, Qt::CaseInsensitive); };
-    if (installed(QString::fromUtf8(kMainDialogFontFace)))
-        return QString::fromUtf8(kMainDialogFontFace);
-    for (const char* family : kStandIns) {
-        if (installed(QString::fromUtf8(family)))
-            return QString::fromUtf8(family);
+    std::vector<std::string> candidates { kMainDialogFontFace };
+    candidates.insert(candidates.end(), std::begin(kProportionalGothicStandIns), std::end(kProportionalGothicStandIns));
+    for (const std::string& family : candidates) {
+        if (QString found = installedAs(family); !found.isEmpty())
+            return found;
     }
-    return FontconfigMatch(kMainDialogFontFace);
+    const std::string closest = BestJapaneseFamily(kMainDialogFontFace);
+    const QString found = installedAs(closest);
+    return found.isEmpty() ? QString::fromStdString(closest) : found;
 }
 
 QFont MainDialogFont()
 {
-    QFont font(MainDialogFontFamily(QFontDatabase::families()));
+    QFont font(MainDialogFontFamily(QFontDatabase::families(), InstalledFamilyNames));
     font.setPointSize(kMainDialogFontPoints);
     font.setWeight(QFont::Normal);
     font.setItalic(false);

@@ -13,7 +13,9 @@ namespace kanapix {
 
 namespace {
 
-constexpr std::string_view kHeader = "kanapix-faces 1";
+// The number changes whenever a lookup would now give another answer, so
+// that a cache written by an older kanapix is not believed.
+constexpr std::string_view kHeader = "kanapix-faces 2";
 constexpr std::string_view kEnd = "end";
 // A cache of a few dozen lines; anything much larger is not one.
 constexpr size_t kMaxFileBytes = 1 << 20;

@@ -146,7 +146,6 @@ struct FaceKind {
     std::span<const char* const> preferred;
 };
 
-constexpr const char* kProportionalGothic[] = { "IPAPGothic", "IPAexGothic", "TakaoPGothic", "VL PGothic", "Noto Sans CJK JP", "Source Han Sans JP" };
 constexpr const char* kMonospacedGothic[] = { "IPAGothic", "TakaoGothic", "VL Gothic", "Noto Sans Mono CJK JP" };
 constexpr const char* kProportionalMincho[] = { "IPAPMincho", "IPAexMincho", "TakaoPMincho", "Noto Serif CJK JP", "Source Han Serif JP" };
 constexpr const char* kMonospacedMincho[] = { "IPAMincho", "TakaoMincho", "IPAexMincho", "Noto Serif CJK JP", "Source Han Serif JP" };
@@ -178,7 +177,7 @@ FaceKind KindOf(std::string_view name)
         return { "serif", monospaced, monospaced ? std::span<const char* const>(kMonospacedMincho) : std::span<const char* const>(kProportionalMincho) };
     if (monospaced)
         return { "monospace", true, kMonospacedGothic };
-    return { "sans-serif", false, kProportionalGothic };
+    return { "sans-serif", false, kProportionalGothicStandIns };
 }
 
 Pattern Request(std::initializer_list<std::string_view> families, bool bold)
@@ -204,13 +203,38 @@ Pattern Match(FcPattern* substituted)
     return Pattern(FcFontMatch(nullptr, substituted, &result));
 }
 
+// The weight of the font file itself. A match carries the weight the
+// configuration made of it: Debian's 90-synthetic.conf raises a regular face
+// to bold when bold is asked for and leaves the emboldening to the caller.
+int FileWeight(const FcPattern* match)
+{
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    const std::string file = StringOf(match, FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    for (FcSetName set : { FcSetSystem, FcSetApplication }) {
+        const FcFontSet* fonts = FcConfigGetFonts(nullptr, set);
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            const FcPattern* font = fonts->fonts[i];
+            int fontIndex = 0;
+            FcPatternGetInteger(font, FC_INDEX, 0, &fontIndex);
+            if (fontIndex == index && StringOf(font, FC_FILE) == file) {
+                FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+                return weight;
+            }
+        }
+    }
+    return weight;
+}
+
+// A face without a bold file is emboldened by kanapix itself, whatever the
+// configuration says, so that bold looks the same on every system.
 FaceChoice ChoiceOf(const FcPattern* font, bool bold)
 {
     FaceChoice choice { StringOf(font, FC_FILE), 0, DisplayFamily(font), false };
     FcPatternGetInteger(font, FC_INDEX, 0, &choice.index);
-    int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-    choice.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+    choice.embolden = bold && FileWeight(font) < FC_WEIGHT_DEMIBOLD;
     return choice;
 }
 
@@ -273,21 +297,50 @@ std::optional<FaceChoice> ChooseFace(const std::string& name, bool bold)
     return std::nullopt;
 }
 
-// Another installed face for a character the chosen face lacks, as close to
-// the chosen face as fontconfig finds.
+// A face made for Japanese: one with a Japanese family name, or a regional
+// cut for Japan. Faces of the other CJK regions cover Japanese too, but draw
+// many kanji in their own region's forms.
+bool IsMadeForJapanese(const FcPattern* font)
+{
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILYLANG, i, &value) == FcResultMatch; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(value), "ja") == 0)
+            return true;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const std::string_view family = reinterpret_cast<const char*>(value);
+        if (family.ends_with(" JP"))
+            return true;
+    }
+    return false;
+}
+
+// Another installed face for a character the chosen face lacks, in
+// fontconfig's order of closeness to the chosen face: first one made for
+// Japanese, then any that covers Japanese, then any at all.
 std::optional<FaceChoice> ChooseFaceFor(char32_t character, const ResolvedFont& font)
 {
     Pattern request = Request({ font.family, font.generic }, font.bold);
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, character);
-    FcPatternAddCharSet(request.get(), FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
     Substitute(request.get());
-    const Pattern match = Match(request.get());
-    FcCharSet* has = nullptr;
-    if (!match || FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, character))
-        return std::nullopt;
-    return ChoiceOf(match.get(), font.bold);
+    FcResult result = FcResultNoMatch;
+    const FontSet sorted(FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result));
+    const FcPattern* best[3] = {};
+    for (int i = 0; sorted && i < sorted->nfont && !best[0]; ++i) {
+        const FcPattern* candidate = sorted->fonts[i];
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, character))
+            continue;
+        const int rank = IsMadeForJapanese(candidate) ? 0 : CoversJapanese(candidate) ? 1 : 2;
+        if (!best[rank])
+            best[rank] = candidate;
+    }
+    for (const FcPattern* chosen : best) {
+        if (!chosen)
+            continue;
+        // Sorted fonts are the installed patterns, not yet fitted to the request.
+        const Pattern prepared(FcFontRenderPrepare(nullptr, request.get(), const_cast<FcPattern*>(chosen)));
+        return ChoiceOf(prepared ? prepared.get() : chosen, font.bold);
+    }
+    return std::nullopt;
 }
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }

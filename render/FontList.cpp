@@ -110,12 +110,72 @@ void SortFaceNames(std::vector<std::string>& names)
         names[i] = std::move(keyed[i].name);
 }
 
+int DefaultFallbackFaceIndex(const std::vector<std::string>& faces, const std::string& standIn, const std::string& bestJapanese)
+{
+    for (const std::string& wanted : { std::string(kDefaultFallbackFace), standIn, bestJapanese }) {
+        if (wanted.empty())
+            continue;
+        const auto found = std::find(faces.begin(), faces.end(), wanted);
+        if (found != faces.end())
+            return static_cast<int>(found - faces.begin());
+    }
+    return faces.empty() ? -1 : 0;
+}
+
 int DefaultFallbackFaceIndex(const std::vector<std::string>& faces)
 {
-    const auto found = std::find(faces.begin(), faces.end(), kDefaultFallbackFace);
-    if (found != faces.end())
-        return static_cast<int>(found - faces.begin());
-    return faces.empty() ? -1 : 0;
+    if (faces.empty())
+        return -1;
+    if (std::find(faces.begin(), faces.end(), kDefaultFallbackFace) != faces.end())
+        return DefaultFallbackFaceIndex(faces, {}, {});
+    const std::vector<std::string> standIn = InstalledFamilyNames(kDefaultFaceStandIn);
+    // The list shows one of the stand-in's names; which one depends on the font.
+    for (const std::string& name : standIn) {
+        if (std::find(faces.begin(), faces.end(), name) != faces.end())
+            return DefaultFallbackFaceIndex(faces, name, {});
+    }
+    return DefaultFallbackFaceIndex(faces, {}, BestJapaneseFamily());
+}
+
+std::vector<std::string> InstalledFamilyNames(const std::string& family)
+{
+    FcPattern* wanted = FcPatternCreate();
+    FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, wanted, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(wanted);
+
+    std::vector<std::string> names;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+            std::string utf8 = reinterpret_cast<const char*>(name);
+            if (std::find(names.begin(), names.end(), utf8) == names.end())
+                names.push_back(std::move(utf8));
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    return names;
+}
+
+std::string BestJapaneseFamily(const std::string& family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!family.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return {};
+    std::string name = DisplayFamily(match);
+    FcPatternDestroy(match);
+    return name;
 }
 
 } // namespace kanapix

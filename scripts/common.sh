@@ -11,6 +11,10 @@ KANAPIX_PACKAGES=(
   xvfb xauth
 )
 
+# What the tests add: the Japanese locale our users run, and a CJK face that
+# sorts before the Japanese ones (as it does on many desktops).
+KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback)
+
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {
   local missing=()
@@ -25,6 +29,19 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Generates the given locales (ja_JP.UTF-8, ...) where the system lacks them.
+ensure_locales() {
+  local name
+  for name in "$@"; do
+    local short=${name/.UTF-8/.utf8}
+    locale -a 2>/dev/null | grep -qx "$short" && continue
+    echo "kanapix: generating the locale $name" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i "${name%%.*}" -f UTF-8 "$name"
+  done
 }
 
 # Configures and builds into the given folder; extra arguments go to cmake.

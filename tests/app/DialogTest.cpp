@@ -179,35 +179,57 @@ void DialogTest::isAFixedCentredWindowWithItsCaptionAndIcon()
 
 void DialogTest::usesTheDialogFont()
 {
-    // The test fonts have no "MS UI Gothic"; IPAPGothic stands in for it.
+    // The test fonts have no "MS UI Gothic"; IPAPGothic stands in for it,
+    // under whichever of its names the locale gives it.
+    QStringList ipaPGothic;
+    for (const std::string& name : InstalledFamilyNames("IPAPGothic"))
+        ipaPGothic << QString::fromStdString(name);
+    QVERIFY(ipaPGothic.contains(QStringLiteral("IPA Pゴシック")));
     CFontImageDlg dialog;
-    QCOMPARE(dialog.font().family(), QStringLiteral("IPAPGothic"));
+    QVERIFY2(ipaPGothic.contains(dialog.font().family()), qPrintable(dialog.font().family()));
     QCOMPARE(dialog.font().pointSize(), 9);
-    QCOMPARE(QFontInfo(dialog.font()).family(), QStringLiteral("IPAPGothic"));
-    QCOMPARE(Control<QWidget>(dialog, "IDC_GENERATE")->font().family(), QStringLiteral("IPAPGothic"));
+    QVERIFY2(ipaPGothic.contains(QFontInfo(dialog.font()).family()), qPrintable(QFontInfo(dialog.font()).family()));
+    QCOMPARE(Control<QWidget>(dialog, "IDC_GENERATE")->font().family(), dialog.font().family());
+    // The template's size in its font's dialog units, the same in every locale.
+    QCOMPARE(dialog.size(), QSize(431, 306));
 }
 
 void DialogTest::dialogFontFamily_data()
 {
-    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("installed"); // as Qt names them
+    QTest::addColumn<QStringList>("aliases"); // other names of those families, as pairs: name, alias
     QTest::addColumn<QString>("chosen");
 
-    QTest::newRow("MS UI Gothic itself") << QStringList { "IPAPGothic", "MS UI Gothic" } << "MS UI Gothic";
-    QTest::newRow("in any case") << QStringList { "ms ui gothic" } << "MS UI Gothic";
-    QTest::newRow("IPAPGothic before Noto") << QStringList { "Noto Sans CJK JP", "IPAPGothic", "VL PGothic" } << "IPAPGothic";
-    QTest::newRow("VL PGothic before Noto") << QStringList { "Noto Sans CJK JP", "VL PGothic" } << "VL PGothic";
-    QTest::newRow("Noto Sans CJK JP") << QStringList { "DejaVu Sans", "Noto Sans CJK JP" } << "Noto Sans CJK JP";
-    QTest::newRow("MS PGothic is no stand-in") << QStringList { "MS PGothic", "IPAexGothic" } << "IPAexGothic";
+    const QStringList ipaNames { "IPAPGothic", "IPA Pゴシック", "IPAexGothic", "IPAexゴシック" };
+    QTest::newRow("MS UI Gothic itself") << QStringList { "IPAPGothic", "MS UI Gothic" } << QStringList() << "MS UI Gothic";
+    QTest::newRow("in any case") << QStringList { "ms ui gothic" } << QStringList() << "MS UI Gothic";
+    QTest::newRow("IPAPGothic before Noto") << QStringList { "Noto Sans CJK JP", "IPAPGothic", "VL PGothic" } << QStringList() << "IPAPGothic";
+    QTest::newRow("VL PGothic before Noto") << QStringList { "Noto Sans CJK JP", "VL PGothic" } << QStringList() << "VL PGothic";
+    QTest::newRow("Noto Sans CJK JP") << QStringList { "DejaVu Sans", "Noto Sans CJK JP" } << QStringList() << "Noto Sans CJK JP";
+    QTest::newRow("MS PGothic is no stand-in") << QStringList { "MS PGothic", "IPAexGothic" } << QStringList() << "IPAexGothic";
+    // A Japanese desktop names the IPA faces in Japanese.
+    QTest::newRow("IPAPGothic by its Japanese name") << QStringList { "Noto Sans CJK JP", "IPA Pゴシック", "IPAexゴシック" } << ipaNames << "IPA Pゴシック";
+    QTest::newRow("MS UI Gothic by another name") << QStringList { "IPA Pゴシック", "ＭＳ ＵＩ ゴシック" }
+                                                  << (QStringList { "MS UI Gothic", "ＭＳ ＵＩ ゴシック" } + ipaNames) << "ＭＳ ＵＩ ゴシック";
     // None of them: fontconfig's closest face for "MS UI Gothic" in Japanese,
-    // among the test fonts.
-    QTest::newRow("none of them") << QStringList { "DejaVu Sans" } << "IPAGothic";
+    // among the test fonts, by the name Qt gives it.
+    QTest::newRow("none of them") << QStringList { "DejaVu Sans", "IPAGothic" } << QStringList { "IPAゴシック", "IPAGothic" } << "IPAGothic";
 }
 
 void DialogTest::dialogFontFamily()
 {
     QFETCH(QStringList, installed);
+    QFETCH(QStringList, aliases);
     QFETCH(QString, chosen);
-    QCOMPARE(MainDialogFontFamily(installed), chosen);
+    const auto namesOf = [&](const std::string& family) {
+        std::vector<std::string> names;
+        for (qsizetype i = 0; i + 1 < aliases.size(); i += 2) {
+            if (aliases.at(i) == QString::fromStdString(family))
+                names.push_back(aliases.at(i + 1).toStdString());
+        }
+        return names;
+    };
+    QCOMPARE(MainDialogFontFamily(installed, namesOf), chosen);
 }
 
 void DialogTest::dialogUnitsRoundAsMulDiv_data()

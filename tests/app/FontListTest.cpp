@@ -71,6 +71,14 @@ void FontListTest::listAndDefault_data()
                                       << QStringList { "IPA Pゴシック", "IPA P明朝", "IPA明朝", "ＭＳ　Ｐゴシック" } << 0;
     QTest::newRow("ASCII letters") << RenameIpaGothic(QStringLiteral("MS Pゴシック"))
                                  << QStringList { "IPA Pゴシック", "IPA P明朝", "IPA明朝", "MS Pゴシック" } << 0;
+    // Without it, its stand-in IPA Pゴシック, though another face sorts first...
+    QTest::newRow("Droid Sans Fallback sorts first") << kIpaFonts + QStringLiteral("<dir>/usr/share/fonts/truetype/droid</dir>")
+                                                     << (QStringList { "Droid Sans Fallback" } + ipa) << 1;
+    // ...and without that, the face fontconfig matches best for Japanese.
+    QTest::newRow("no IPA Pゴシック") << kIpaFonts + QStringLiteral("<dir>/usr/share/fonts/truetype/droid</dir>"
+                                                                 "<selectfont><rejectfont><glob>/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf</glob></rejectfont></selectfont>"
+                                                                 "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>IPAGothic</family></prefer></alias>")
+                                    << QStringList { "Droid Sans Fallback", "IPA P明朝", "IPAゴシック", "IPA明朝" } << 2;
     // No Japanese font at all: an empty list and no selection.
     QTest::newRow("no Japanese font") << QStringLiteral("<dir>/usr/share/fonts/truetype/dejavu</dir>"
                                                          "<selectfont><rejectfont><glob>/usr/share/fonts/truetype/dejavu/*</glob></rejectfont>"

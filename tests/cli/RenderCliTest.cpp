@@ -390,7 +390,7 @@ TEST_F(RenderCliCacheTest, TheSecondRunResolvesFromTheCacheToTheSamePicture)
         const std::vector<uint8_t> expected = RenderWithoutCache(arguments);
         EXPECT_EQ(Render(arguments), expected);
         const auto written = CacheState();
-        ASSERT_TRUE(written.first.starts_with("kanapix-faces 1\n")) << written.first;
+        ASSERT_TRUE(written.first.starts_with("kanapix-faces 2\n")) << written.first;
         EXPECT_EQ(Render(arguments), expected);
         EXPECT_EQ(CacheState(), written);
 
@@ -415,7 +415,10 @@ TEST_F(RenderCliCacheTest, AChangeToWhatFontconfigReadsSendsTheRunToFontconfig)
         { "configuration folder touched", [&] { Touch(m_config.Path()); } },
         { "font folder touched", [&] { Touch(m_fontFolder.Path()); } },
         { "file added to the font folder", [&] { std::ofstream(m_fontFolder / "new.ttf") << "x"; } },
-        { "another language", [&] { m_environment["LC_ALL"] = "ja_JP.UTF-8"; } },
+        { "another language", [&] {
+             const char* now = std::getenv("LC_ALL");
+             m_environment["LC_ALL"] = now && std::string_view(now).starts_with("ja") ? "C.UTF-8" : "ja_JP.UTF-8";
+         } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,7 +447,7 @@ TEST_F(RenderCliCacheTest, ADamagedCacheIsIgnoredAndReplaced)
     const std::string cases[] = {
         "",
         "garbage\n",
-        std::string("\0\xFF\x01kanapix-faces 1\n", 20),
+        std::string("\0\xFF\x01kanapix-faces 2\n", 20),
         good.substr(0, good.size() - 4), // cut short
         good.substr(0, good.size() / 2),
         "kanapix-faces 2" + good.substr(good.find('\n')), // another version
@@ -452,7 +455,7 @@ TEST_F(RenderCliCacheTest, ADamagedCacheIsIgnoredAndReplaced)
         good.substr(0, good.find("\nface\t") + 1) + "face\tx\t0\t/f\t-1\tx\t0\n" + good.substr(good.find("\nface\t") + 1),
         good.substr(0, good.find("\nface\t") + 1) + "face\tx%G0\t0\t/f\t0\tx\t0\n" + good.substr(good.find("\nface\t") + 1),
         good.substr(good.find("\nface\t") + 1), // no version line
-        std::string("kanapix-faces 1\nend\n"), // no fingerprint
+        std::string("kanapix-faces 2\nend\n"), // no fingerprint
         missingFile, // a font file that is gone: asked again
     };
     for (const std::string& damaged : cases) {

@@ -1,6 +1,7 @@
 #include "render/DibCanvas.h"
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
+#include "render/Generator.h"
 #include "render/TextEncoding.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
@@ -292,6 +293,73 @@ TEST(FallbackFontSystemFonts, NamesResolveToAListedJapaneseFace)
         CFallbackFont font(name, false);
         EXPECT_NE(std::find(faces.begin(), faces.end(), font.ResolvedFamily()), faces.end()) << name << " -> " << font.ResolvedFamily();
         EXPECT_GT(font.MeasureCharacter(Sjis("漢")), 0) << name;
+    }
+}
+
+// With the system's own configuration, whose rules (Debian's 90-synthetic.conf
+// among them) answer a bold request for a face without a bold file by
+// calling the regular face bold.
+TEST(FallbackFontSystemFonts, BoldWidensEveryListedFaceWithoutABoldFileByOnePixelACharacter)
+{
+    const std::vector<std::string> faces = ListFallbackFaces();
+    if (faces.empty())
+        GTEST_SKIP() << "no installed font draws Japanese";
+    const std::string text = Sjis("AB漢字");
+    constexpr int kFallbackCharacters = 4;
+    int withoutBoldFile = 0;
+    for (const std::string& face : faces) {
+        SCOPED_TRACE(face);
+        const GenerationResult normal = GeneratePicture({ text, kBlack, kWhite, face, false });
+        const GenerationResult bold = GeneratePicture({ text, kBlack, kWhite, face, true });
+        ASSERT_FALSE(normal.canvas.IsNull());
+        ASSERT_FALSE(bold.canvas.IsNull());
+        EXPECT_FALSE(test::SamePixels(normal.canvas, bold.canvas)) << "bold changes nothing";
+        if (CFallbackFont(face, true).ResolvedFile() == CFallbackFont(face, false).ResolvedFile()) {
+            ++withoutBoldFile;
+            EXPECT_EQ(bold.nPictureWidth, normal.nPictureWidth + kFallbackCharacters);
+        }
+    }
+    EXPECT_GT(withoutBoldFile, 0);
+}
+
+TEST(FallbackFontSystemFonts, DefaultFaceIsTheStandInForTheWindowsPGothicWhenThatIsMissing)
+{
+    const std::vector<std::string> faces = ListFallbackFaces();
+    const std::vector<std::string> standIn = InstalledFamilyNames(kDefaultFaceStandIn);
+    if (standIn.empty() || std::find(faces.begin(), faces.end(), kDefaultFallbackFace) != faces.end())
+        GTEST_SKIP() << "needs IPAPGothic and no \"ＭＳ Ｐゴシック\"";
+    const int index = DefaultFallbackFaceIndex(faces);
+    ASSERT_GE(index, 0);
+    EXPECT_NE(std::find(standIn.begin(), standIn.end(), faces[static_cast<size_t>(index)]), standIn.end()) << faces[static_cast<size_t>(index)];
+    EXPECT_EQ(CFallbackFont::DefaultFace(), faces[static_cast<size_t>(index)]);
+}
+
+// Fonts of every CJK region cover Japanese; a character the chosen face
+// lacks comes from one made for Japanese all the same.
+class FallbackFontCjkTest : public test::TestFontsSuite {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::TestFontsSuite::UseFonts("<dir>/usr/share/fonts/truetype/droid</dir>"
+                                       "<dir>/usr/share/fonts/opentype/noto</dir>");
+    }
+};
+
+TEST_F(FallbackFontCjkTest, CharacterTheFaceLacksComesFromAFaceMadeForJapanese)
+{
+    if (InstalledFamilyNames("Noto Sans CJK JP").empty() || InstalledFamilyNames("Droid Sans Fallback").empty())
+        GTEST_SKIP() << "needs fonts-noto-cjk and fonts-droid-fallback";
+    const std::string sum = "\x87\x94"; // ∑, which the IPA faces lack
+    for (bool bold : { false, true }) {
+        CFallbackFont font("IPAGothic", bold);
+        CFallbackFont noto("Noto Sans CJK JP", bold);
+        EXPECT_EQ(font.ResolvedFamily(), "IPAゴシック");
+        EXPECT_EQ(font.MeasureCharacter(sum), noto.MeasureCharacter(sum));
+        CDibCanvas fromFallback = Filled(40, 28, kWhite);
+        CDibCanvas fromNoto = Filled(40, 28, kWhite);
+        font.DrawCharacter(fromFallback, 1, 2, sum, kBlack, kWhite);
+        noto.DrawCharacter(fromNoto, 1, 2, sum, kBlack, kWhite);
+        EXPECT_TRUE(test::SamePixels(fromFallback, fromNoto)) << (bold ? "bold" : "normal");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,26 +59,51 @@ TEST(FontList, SortsCaseInsensitivelyWithByteOrderBreakingTies)
     }
 }
 
-TEST(FontList, DefaultFaceIsTheExactMatchElseTheFirstItem)
+TEST(FontList, DefaultFaceIsTheExactMatchElseTheStandInElseTheBestJapaneseElseTheFirstItem)
 {
     const std::string msPGothic = kDefaultFallbackFace;
     ASSERT_EQ(msPGothic, "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF");
     struct Case {
         Faces faces;
+        std::string standIn;
+        std::string bestJapanese;
         int index;
     };
     const Case cases[] = {
-        { { msPGothic }, 0 },
-        { { "IPA Pゴシック", "IPAゴシック", msPGothic, "ＭＳ 明朝" }, 2 },
-        { { "@ＭＳ Ｐゴシック", "IPAゴシック", msPGothic }, 2 },
+        { { msPGothic }, "", "", 0 },
+        { { "IPA Pゴシック", "IPAゴシック", msPGothic, "ＭＳ 明朝" }, "IPA Pゴシック", "IPAゴシック", 2 },
+        { { "@ＭＳ Ｐゴシック", "IPAゴシック", msPGothic }, "", "", 2 },
         // A full-width space, ASCII letters, a missing space: not the default face.
-        { { "IPAゴシック", "ＭＳ　Ｐゴシック" }, 0 },
-        { { "IPAゴシック", "MS Pゴシック", "MS PGothic" }, 0 },
-        { { "IPA明朝", "ＭＳＰゴシック" }, 0 },
-        { {}, -1 },
+        { { "IPAゴシック", "ＭＳ　Ｐゴシック" }, "", "", 0 },
+        { { "IPAゴシック", "MS Pゴシック", "MS PGothic" }, "", "", 0 },
+        { { "IPA明朝", "ＭＳＰゴシック" }, "", "", 0 },
+        // Without it, the stand-in, wherever it sorts; then the best match for Japanese.
+        { { "Droid Sans Fallback", "IPA Pゴシック", "IPAゴシック" }, "IPA Pゴシック", "IPAゴシック", 1 },
+        { { "Droid Sans Fallback", "IPA明朝", "IPAゴシック" }, "", "IPAゴシック", 2 },
+        { { "Droid Sans Fallback", "IPAゴシック" }, "IPA Pゴシック", "", 0 },
+        { { "Droid Sans Fallback", "IPAゴシック" }, "", "Noto Sans CJK JP", 0 },
+        { {}, "IPA Pゴシック", "IPAゴシック", -1 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DefaultFallbackFaceIndex(c.faces), c.index) << ::testing::PrintToString(c.faces);
+        EXPECT_EQ(DefaultFallbackFaceIndex(c.faces, c.standIn, c.bestJapanese), c.index) << ::testing::PrintToString(c.faces);
+}
+
+TEST_F(FontListTest, InstalledFamiliesAreFoundByAnyOfTheirNames)
+{
+    // In the order of the locale's language; the order is no promise.
+    const auto sorted = [](Faces names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const Faces ipaPGothic { "IPA Pゴシック", "IPAPGothic" };
+    EXPECT_EQ(sorted(InstalledFamilyNames("IPAPGothic")), ipaPGothic);
+    EXPECT_EQ(sorted(InstalledFamilyNames("IPA Pゴシック")), ipaPGothic);
+    EXPECT_EQ(sorted(InstalledFamilyNames("ipapgothic")), ipaPGothic);
+    EXPECT_EQ(InstalledFamilyNames("MS UI Gothic"), Faces {});
+    EXPECT_EQ(BestJapaneseFamily("IPAPGothic"), "IPA Pゴシック");
+    // The test fonts have no rules: a name not installed finds a Japanese face all the same.
+    const Faces listed = ListFallbackFaces();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), BestJapaneseFamily("MS UI Gothic")), listed.end());
 }
 
 } // namespace

@@ -23,7 +23,10 @@ inline const std::string kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/Dej
 // directory of its own; the system's fonts come back after the suite.
 class TestFontsSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { UseFonts(""); }
+
+    // The test fonts and what `extra` (the body of a fontconfig configuration) adds.
+    static void UseFonts(const std::string& extra)
     {
         s_available = true;
         for (const std::string& file : { kIpaGothicFile, kIpaPGothicFile, kIpaMinchoFile, kIpaPMinchoFile, kDejaVuSansFile })
@@ -37,6 +40,7 @@ protected:
         std::ofstream(wrapper) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                                << "  <include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>\n"
                                << "  <cachedir>" << (s_directory / "cache").string() << "</cachedir>\n"
+                               << extra << "\n"
                                << "</fontconfig>\n";
         ASSERT_TRUE(CFallbackFont::UseFontConfiguration(wrapper.string()));
     }
