@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the kanapix application icon: a red tile with a white pixel-art
-"か", as 32 x 32 artwork. Writes res/icons/kanapix-<size>.png for 32, 64,
+"か". The 32 x 32 artwork gives res/icons/kanapix-<size>.png for 32, 64,
 128 and 256 pixels (each pixel of the artwork a square block, so the larger
-ones stay crisp) and res/icons/kanapix.svg. Needs only the standard library.
+ones stay crisp) and res/icons/kanapix.svg; smaller artworks of their own,
+with a one-pixel stroke, give 16 and 24 pixels, and 48 (the 24 doubled),
+since a scaled-down 32 would blur. Needs only the standard library.
 
     python3 tools/iconart/make_icons.py [output folder]
 """
@@ -40,6 +42,36 @@ GLYPH = """
 
 GLYPH_AT = (6, 5)
 
+# The same kana for the small sizes: 1-pixel strokes.
+GLYPH_24 = """
+.....#..........
+.....#..........
+.....#.....#....
+.....#......#...
+###########..#..
+....#....#....#.
+....#....#......
+....#....#......
+...#.....#......
+...#.....#......
+..#......#......
+..#...#..#......
+.#.....#.#......
+#.......#.......
+"""
+
+GLYPH_16 = """
+...#......
+...#...#..
+...#....#.
+#######..#
+..#...#...
+..#...#...
+.#....#...
+.#..#.#...
+#....#....
+"""
+
 COLOURS = {
     "outline": (0x8E, 0x1B, 0x17, 0xFF),
     "tile": (0xE0, 0x48, 0x3E, 0xFF),
@@ -50,26 +82,26 @@ COLOURS = {
 CLEAR = (0, 0, 0, 0)
 
 
-def inside_tile(x, y, inset):
-    """The rounded square from inset to SIZE - 1 - inset, corners cut by two pixels."""
-    lo, hi = inset, SIZE - 1 - inset
+def inside_tile(x, y, inset, size=SIZE, corner=2):
+    """The rounded square from inset to size - 1 - inset, corners cut by `corner` pixels."""
+    lo, hi = inset, size - 1 - inset
     if not (lo <= x <= hi and lo <= y <= hi):
         return False
     dx = min(x - lo, hi - x)
     dy = min(y - lo, hi - y)
-    return dx + dy >= 2
+    return dx + dy >= corner
 
 
-def artwork():
-    pixels = [[CLEAR] * SIZE for _ in range(SIZE)]
-    for y in range(SIZE):
-        for x in range(SIZE):
-            if inside_tile(x, y, 1):
-                pixels[y][x] = COLOURS["light"] if y <= 3 else COLOURS["tile"]
-            elif inside_tile(x, y, 0):
+def artwork(size=SIZE, glyph=GLYPH, glyph_at=GLYPH_AT, light_rows=3, corner=2):
+    pixels = [[CLEAR] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            if inside_tile(x, y, 1, size, corner):
+                pixels[y][x] = COLOURS["light"] if y <= light_rows else COLOURS["tile"]
+            elif inside_tile(x, y, 0, size, corner):
                 pixels[y][x] = COLOURS["outline"]
-    rows = GLYPH.strip().splitlines()
-    ink = {(GLYPH_AT[0] + x, GLYPH_AT[1] + y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == "#"}
+    rows = glyph.strip().splitlines()
+    ink = {(glyph_at[0] + x, glyph_at[1] + y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == "#"}
     for (x, y) in ink:
         if (x + 1, y + 1) not in ink:
             pixels[y + 1][x + 1] = COLOURS["shadow"]
@@ -79,7 +111,7 @@ def artwork():
 
 
 def write_png(path, pixels, scale):
-    size = SIZE * scale
+    size = len(pixels) * scale
     raw = bytearray()
     for y in range(size):
         raw.append(0)
@@ -127,6 +159,10 @@ def main():
     for scale in (1, 2, 4, 8):
         write_png(os.path.join(folder, f"kanapix-{SIZE * scale}.png"), pixels, scale)
     write_svg(os.path.join(folder, "kanapix.svg"), pixels)
+    small = artwork(24, GLYPH_24, (4, 5), light_rows=2, corner=2)
+    write_png(os.path.join(folder, "kanapix-24.png"), small, 1)
+    write_png(os.path.join(folder, "kanapix-48.png"), small, 2)
+    write_png(os.path.join(folder, "kanapix-16.png"), artwork(16, GLYPH_16, (3, 4), light_rows=1, corner=1), 1)
 
 
 if __name__ == "__main__":
