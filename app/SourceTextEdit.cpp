@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -55,6 +56,12 @@ void CSourceTextEdit::Refuse()
     emit inputRefused();
 }
 
+void CSourceTextEdit::ShowLeftOut(const QString& note)
+{
+    QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), note, this);
+    emit inputShortened(note);
+}
+
 void CSourceTextEdit::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -88,19 +95,32 @@ void CSourceTextEdit::inputMethodEvent(QInputMethodEvent* event)
     // The commit first takes the place of the selection, then of the
     // replacement range around the cursor, as the text control applies it.
     const QTextCursor cursor = textCursor();
-    QString text = toPlainText();
-    text.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-    const int at = std::clamp(cursor.selectionStart() + event->replacementStart(), 0, int(text.size()));
-    const int length = std::clamp(event->replacementLength(), 0, int(text.size()) - at);
-    text.replace(at, length, WithPlainLineBreaks(event->commitString()));
-    if (Keeps(text)) {
-        QPlainTextEdit::inputMethodEvent(event);
+    QString kept = toPlainText();
+    kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    const int at = std::clamp(cursor.selectionStart() + event->replacementStart(), 0, int(kept.size()));
+    const int length = std::clamp(event->replacementLength(), 0, int(kept.size()) - at);
+    kept.remove(at, length);
+    const QString commit = WithPlainLineBreaks(event->commitString());
+    const SourceTextInsertion fit = FitSourceTextInsertion(kept.toStdString(), commit.toStdString());
+    if (!fit.LeftSomethingOut()) {
+        if (commit == event->commitString()) {
+            QPlainTextEdit::inputMethodEvent(event);
+        } else {
+            QInputMethodEvent plain(event->preeditString(), event->attributes());
+            plain.setCommitString(commit, event->replacementStart(), event->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&plain);
+        }
         return;
     }
-    // Refused: what the input method composed disappears, nothing is inserted.
-    Refuse();
-    QInputMethodEvent cleared;
-    QPlainTextEdit::inputMethodEvent(&cleared);
+    // What the input method composed goes away; what fits of the commit goes in.
+    const QString fitting = QString::fromStdString(fit.fitting);
+    QInputMethodEvent shortened;
+    if (!fitting.isEmpty())
+        shortened.setCommitString(fitting, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&shortened);
+    if (fitting.isEmpty())
+        Refuse();
+    ShowLeftOut(QString::fromStdString(DescribeLeftOut(fit)));
 }
 
 void CSourceTextEdit::insertFromMimeData(const QMimeData* source)
@@ -110,12 +130,19 @@ void CSourceTextEdit::insertFromMimeData(const QMimeData* source)
     const QString text = WithPlainLineBreaks(source->text());
     if (text.isEmpty())
         return;
-    if (!AcceptsInsertion(text)) {
+    const QTextCursor cursor = textCursor();
+    QString kept = toPlainText();
+    kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    const SourceTextInsertion fit = FitSourceTextInsertion(kept.toStdString(), text.toStdString());
+    const QString fitting = QString::fromStdString(fit.fitting);
+    if (!fitting.isEmpty()) {
+        insertPlainText(fitting);
+        ensureCursorVisible();
+    } else {
         Refuse();
-        return;
     }
-    insertPlainText(text);
-    ensureCursorVisible();
+    if (fit.LeftSomethingOut())
+        ShowLeftOut(QString::fromStdString(DescribeLeftOut(fit)));
 }
 
 } // namespace kanapix

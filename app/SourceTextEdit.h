@@ -7,9 +7,10 @@ namespace kanapix {
 // The edit box for the text to convert: several lines, no wrapping, long
 // lines scroll sideways. It keeps what the picture can take: at most three
 // lines and 128 bytes of Shift-JIS, and only characters Shift-JIS can write.
-// Input that would break a rule is refused as a whole, with a beep, whether
-// it is typed, pasted, dropped or committed by an input method. Text set
-// through setPlainText() is not checked.
+// A typed key that would break a rule is refused with a beep. Of a paste, a
+// drop or an input method's commit the box takes what fits, as a field with
+// a maximum length does, and says in a tooltip what it left out and why.
+// Text set through setPlainText() is not checked.
 class CSourceTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -20,7 +21,11 @@ public:
     bool AcceptsInsertion(const QString& inserted) const;
 
 signals:
+    // Nothing of the input went in.
     void inputRefused();
+    // A paste, drop or commit went in only in part, or not at all; `note`
+    // is what the tooltip says.
+    void inputShortened(const QString& note);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,6 +35,7 @@ protected:
 private:
     bool Keeps(const QString& text) const;
     void Refuse();
+    void ShowLeftOut(const QString& note);
 };
 
 } // namespace kanapix

@@ -1,15 +1,30 @@
 // Any bytes as command-line text: the input rules either refuse it with a
-// reason or hand over Shift-JIS within the edit box's limits.
+// reason or hand over Shift-JIS within the edit box's limits. The same bytes
+// cut in two, as a box's text and a paste into it: what goes in keeps the
+// box within its limits.
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kanapix;
-    const SourceTextCheck check = ToSourceText({ reinterpret_cast<const char*>(data), size });
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (size > 0) {
+        const std::string_view kept = input.substr(1, std::min<size_t>(data[0], size - 1));
+        const std::string_view inserted = input.substr(1 + kept.size());
+        const SourceTextInsertion fit = FitSourceTextInsertion(kept, inserted);
+        if (ToSourceText(kept).problem == SourceTextCheck::Problem::None
+            && ToSourceText(std::string(kept) + fit.fitting).problem != SourceTextCheck::Problem::None)
+            __builtin_trap();
+        if (fit.LeftSomethingOut() == DescribeLeftOut(fit).empty())
+            __builtin_trap();
+    }
+
+    const SourceTextCheck check = ToSourceText(input);
     if (check.problem != SourceTextCheck::Problem::None)
         return 0;
     const std::string& sjis = check.sjis;

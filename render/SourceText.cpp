@@ -2,6 +2,10 @@
 
 #include "render/TextEncoding.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
 namespace kanapix {
 
 namespace {
@@ -35,6 +39,22 @@ size_t Utf8SequenceLength(std::string_view s)
         if ((byte(i) & 0xC0) != 0x80)
             return 0;
     return length;
+}
+
+// One step through text as the edit box counts it: a line break of any
+// form, or one character; a byte that starts no UTF-8 sequence stands alone.
+struct TextUnit {
+    size_t length { 0 };
+    bool lineBreak { false };
+};
+
+TextUnit NextUnit(std::string_view s)
+{
+    if (s[0] == '\r')
+        return { s.size() > 1 && s[1] == '\n' ? 2u : 1u, true };
+    if (s[0] == '\n')
+        return { 1, true };
+    return { std::max<size_t>(Utf8SequenceLength(s), 1), false };
 }
 
 } // namespace
@@ -77,6 +97,82 @@ SourceTextCheck ToSourceText(std::string_view utf8)
     else
         check.sjis = std::move(*sjis);
     return check;
+}
+
+SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_view inserted)
+{
+    size_t bytes = 0;
+    int lines = 1;
+    for (size_t at = 0; at < kept.size();) {
+        const TextUnit unit = NextUnit(kept.substr(at));
+        if (unit.lineBreak) {
+            bytes += 2;
+            ++lines;
+        } else {
+            // What the dialog's exchange makes of a character without a form: '?'.
+            bytes += Utf8ToCp932(kept.substr(at, unit.length)).value_or("?").size();
+        }
+        at += unit.length;
+    }
+
+    SourceTextInsertion insertion;
+    for (size_t at = 0; at < inserted.size();) {
+        const TextUnit unit = NextUnit(inserted.substr(at));
+        const std::string_view text = inserted.substr(at, unit.length);
+        at += unit.length;
+        size_t more = 2;
+        if (!unit.lineBreak) {
+            char32_t offender = 0;
+            const std::optional<std::string> sjis = Utf8ToCp932(text, &offender);
+            if (!sjis) {
+                insertion.noShiftJisForm.push_back(offender);
+                continue;
+            }
+            more = sjis->size();
+        } else if (lines + 1 > kMaxSourceTextLines) {
+            insertion.cut = SourceTextInsertion::Cut::TooManyLines;
+            break;
+        }
+        if (bytes + more > kMaxSourceTextBytes) {
+            insertion.cut = SourceTextInsertion::Cut::TooLong;
+            break;
+        }
+        bytes += more;
+        if (unit.lineBreak) {
+            ++lines;
+            insertion.fitting += '\n';
+        } else {
+            insertion.fitting.append(text);
+        }
+    }
+    return insertion;
+}
+
+std::string DescribeLeftOut(const SourceTextInsertion& insertion)
+{
+    if (!insertion.LeftSomethingOut())
+        return {};
+    std::string note;
+    if (!insertion.noShiftJisForm.empty()) {
+        const char32_t first = insertion.noShiftJisForm.front();
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first));
+        note += "「" + CodePointToUtf8(first) + "」（" + code + "）";
+        if (insertion.noShiftJisForm.size() > 1)
+            note += "など " + std::to_string(insertion.noShiftJisForm.size()) + " 文字";
+        note += "は Shift-JIS にない文字なので入れませんでした。";
+    }
+    if (insertion.cut != SourceTextInsertion::Cut::None) {
+        if (!note.empty())
+            note += '\n';
+        note += "生成元の文は ";
+        if (insertion.cut == SourceTextInsertion::Cut::TooLong)
+            note += std::to_string(kMaxSourceTextBytes) + " バイト（全角 " + std::to_string(kMaxSourceTextBytes / 2) + " 文字）";
+        else
+            note += std::to_string(kMaxSourceTextLines) + " 行";
+        note += insertion.fitting.empty() ? "までなので、入れませんでした。" : "までなので、残りは入れませんでした。";
+    }
+    return note + "\n\nぽえーん。";
 }
 
 } // namespace kanapix

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kanapix {
 
@@ -33,5 +34,32 @@ struct SourceTextCheck {
 // UTF-8, a character without a Shift-JIS form, more than three lines, more
 // than 128 bytes.
 SourceTextCheck ToSourceText(std::string_view utf8);
+
+// What the edit box takes of a paste or an input method's commit, as a text
+// field with a maximum length does: characters without a Shift-JIS form are
+// left out and the rest goes on; then the longest run of whole characters
+// from the start that keeps the byte and line limits goes in.
+struct SourceTextInsertion {
+    enum class Cut {
+        None,
+        TooManyLines,
+        TooLong,
+    };
+    std::string fitting; // UTF-8, every line break LF
+    std::vector<char32_t> noShiftJisForm; // each character left out for that, in order
+    Cut cut { Cut::None }; // why the end of the input was left out, if it was
+
+    bool LeftSomethingOut() const { return cut != Cut::None || !noShiftJisForm.empty(); }
+};
+
+// `kept` is the box's text that stays (the selection already taken out),
+// `inserted` what goes in; both UTF-8 with LF, CR LF or CR line breaks.
+// Bytes that are not UTF-8 count as characters without a Shift-JIS form,
+// U+FFFD, in `inserted`, and as one byte each ('?') in `kept`.
+SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_view inserted);
+
+// Says in Japanese what was left out and why, naming the limit or the
+// first character Shift-JIS lacks; empty when nothing was.
+std::string DescribeLeftOut(const SourceTextInsertion& insertion);
 
 } // namespace kanapix

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTest>
+#include <QToolTip>
 
 using namespace kanapix;
 using namespace kanapix::test;
@@ -20,6 +21,9 @@ private slots:
     void input();
     void compositionIsNotCountedUntilCommitted();
     void refusedCommitClearsTheComposition();
+    void commitPastALimitGoesInInPart_data();
+    void commitPastALimitGoesInInPart();
+    void theNoteIsATooltipAtTheEditBox();
     void longLinesScrollSideways();
 };
 
@@ -35,43 +39,54 @@ void SourceTextEditTest::input_data()
     QTest::addColumn<QString>("how"); // type, enter, shift+enter, paste, commit
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("noteNames"); // what the note on left-out input names; empty: no note
 
     const QString a127(127, QChar(u'A'));
     const QString a126(126, QChar(u'A'));
     const QString kanji64(64, QChar(u'字'));
 
     // Bytes: a double-byte character counts 2, a half-width one 1, a line break 2.
-    QTest::newRow("typed ASCII") << "" << false << "type" << "abc" << "abc";
-    QTest::newRow("typed to 128 bytes") << a127 << false << "type" << "B" << a127 + "B";
-    QTest::newRow("typed past 128 bytes") << a127 << false << "type" << "字" << a127;
-    QTest::newRow("half-width katakana is one byte") << a127 << false << "type" << "ｶ" << a127 + "ｶ";
-    QTest::newRow("64 kanji are 128 bytes") << kanji64.left(63) << false << "type" << "字" << kanji64;
-    QTest::newRow("a 65th kanji is refused") << kanji64 << false << "type" << "a" << kanji64;
-    QTest::newRow("a line break that fits") << a126 << false << "enter" << "" << a126 + "\n";
-    QTest::newRow("a line break past 128 bytes") << a127 << false << "enter" << "" << a127;
+    QTest::newRow("typed ASCII") << "" << false << "type" << "abc" << "abc" << "";
+    QTest::newRow("typed to 128 bytes") << a127 << false << "type" << "B" << a127 + "B" << "";
+    QTest::newRow("typed past 128 bytes") << a127 << false << "type" << "字" << a127 << "";
+    QTest::newRow("half-width katakana is one byte") << a127 << false << "type" << "ｶ" << a127 + "ｶ" << "";
+    QTest::newRow("64 kanji are 128 bytes") << kanji64.left(63) << false << "type" << "字" << kanji64 << "";
+    QTest::newRow("a 65th kanji is refused") << kanji64 << false << "type" << "a" << kanji64 << "";
+    QTest::newRow("a line break that fits") << a126 << false << "enter" << "" << a126 + "\n" << "";
+    QTest::newRow("a line break past 128 bytes") << a127 << false << "enter" << "" << a127 << "";
     // Lines: at most three.
-    QTest::newRow("a third line") << "a\nb" << false << "enter" << "" << "a\nb\n";
-    QTest::newRow("a fourth line") << "a\nb\nc" << false << "enter" << "" << "a\nb\nc";
-    QTest::newRow("Shift+Enter is a plain line break") << "ab" << false << "shift+enter" << "" << "ab\n";
+    QTest::newRow("a third line") << "a\nb" << false << "enter" << "" << "a\nb\n" << "";
+    QTest::newRow("a fourth line") << "a\nb\nc" << false << "enter" << "" << "a\nb\nc" << "";
+    QTest::newRow("Shift+Enter is a plain line break") << "ab" << false << "shift+enter" << "" << "ab\n" << "";
     // Characters without a Shift-JIS form.
-    QTest::newRow("typed ü") << "x" << false << "type" << "ü" << "x";
-    QTest::newRow("typed emoji") << "x" << false << "type" << "😀" << "x";
-    QTest::newRow("typed hangul") << "x" << false << "type" << "한" << "x";
+    QTest::newRow("typed ü") << "x" << false << "type" << "ü" << "x" << "";
+    QTest::newRow("typed emoji") << "x" << false << "type" << "😀" << "x" << "";
+    QTest::newRow("typed hangul") << "x" << false << "type" << "한" << "x" << "";
     // Replacing a selection frees its bytes first.
-    QTest::newRow("typed over a full selection") << a126 + "\n" << true << "type" << "字" << "字";
-    // Pasting, all or nothing.
-    QTest::newRow("pasted with CR LF") << "" << false << "paste" << "ぽえーん。\r\nABC" << "ぽえーん。\nABC";
-    QTest::newRow("pasted with CR") << "" << false << "paste" << "a\rb" << "a\nb";
-    QTest::newRow("pasted past 128 bytes") << QString(120, QChar(u'A')) << false << "paste" << "字字字字字" << QString(120, QChar(u'A'));
-    QTest::newRow("pasted four lines") << "" << false << "paste" << "a\nb\nc\nd" << "";
-    QTest::newRow("pasted onto a third line") << "a\nb" << false << "paste" << "\nc" << "a\nb\nc";
-    QTest::newRow("pasted with ü inside") << "" << false << "paste" << "aüb" << "";
-    QTest::newRow("pasted over a full selection") << kanji64 << true << "paste" << "x\ny" << "x\ny";
-    // Committed by an input method.
-    QTest::newRow("committed kanji") << "" << false << "commit" << "漢字" << "漢字";
-    QTest::newRow("committed past 128 bytes") << a127 << false << "commit" << "漢" << a127;
-    QTest::newRow("committed without a Shift-JIS form") << "" << false << "commit" << "©" << "";
-    QTest::newRow("committed a fourth line") << "a\nb\nc" << false << "commit" << "\nd" << "a\nb\nc";
+    QTest::newRow("typed over a full selection") << a126 + "\n" << true << "type" << "字" << "字" << "";
+    // Pasting: whole characters up to the limits; what has no Shift-JIS form is left out.
+    QTest::newRow("pasted with CR LF") << "" << false << "paste" << "ぽえーん。\r\nABC" << "ぽえーん。\nABC" << "";
+    QTest::newRow("pasted with CR") << "" << false << "paste" << "a\rb" << "a\nb" << "";
+    QTest::newRow("pasted 70 kana") << "" << false << "paste" << QString(70, QChar(u'あ')) << QString(64, QChar(u'あ')) << "128 バイト";
+    QTest::newRow("pasted past 128 bytes") << QString(120, QChar(u'A')) << false << "paste" << "字字字字字" << QString(120, QChar(u'A')) + "字字字字" << "128 バイト";
+    QTest::newRow("pasted never half a kanji") << a127 << false << "paste" << "字A" << a127 << "128 バイト";
+    QTest::newRow("pasted CR LF into the last 2 bytes") << a126 << false << "paste" << "\r\nB" << a126 + "\n" << "128 バイト";
+    QTest::newRow("pasted never half a CR LF") << a127 << false << "paste" << "\r\nB" << a127 << "128 バイト";
+    QTest::newRow("pasted four lines") << "" << false << "paste" << "a\nb\nc\nd" << "a\nb\nc" << "3 行";
+    QTest::newRow("pasted onto a third line") << "a\nb" << false << "paste" << "\nc" << "a\nb\nc" << "";
+    QTest::newRow("pasted onto a full third line") << "a\nb\nc" << false << "paste" << "\nd" << "a\nb\nc" << "3 行";
+    QTest::newRow("pasted with ü inside") << "" << false << "paste" << "aüb" << "ab" << "「ü」（U+00FC）";
+    QTest::newRow("pasted emoji, never half a pair") << "" << false << "paste" << "あ😀い" << "あい" << "「😀」（U+1F600）";
+    QTest::newRow("pasted only emoji") << "x" << false << "paste" << "😀😀" << "x" << "（U+1F600）など 2 文字";
+    QTest::newRow("pasted over a full selection") << kanji64 << true << "paste" << "x\ny" << "x\ny" << "";
+    // Committed by an input method: as a paste.
+    QTest::newRow("committed kanji") << "" << false << "commit" << "漢字" << "漢字" << "";
+    QTest::newRow("committed with CR LF") << "" << false << "commit" << "a\r\nb" << "a\nb" << "";
+    QTest::newRow("committed with a line separator") << "" << false << "commit" << "a\u2028b" << "a\nb" << "";
+    QTest::newRow("committed past 128 bytes") << a127 << false << "commit" << "漢" << a127 << "128 バイト";
+    QTest::newRow("committed past 128 bytes in part") << a126 << false << "commit" << "漢字" << a126 + "漢" << "128 バイト";
+    QTest::newRow("committed without a Shift-JIS form") << "" << false << "commit" << "©" << "" << "（U+00A9）";
+    QTest::newRow("committed a fourth line") << "a\nb\nc" << false << "commit" << "\nd" << "a\nb\nc" << "3 行";
 }
 
 void SourceTextEditTest::input()
@@ -81,6 +96,7 @@ void SourceTextEditTest::input()
     QFETCH(QString, how);
     QFETCH(QString, input);
     QFETCH(QString, after);
+    QFETCH(QString, noteNames);
 
     CSourceTextEdit edit;
     edit.setPlainText(before);
@@ -88,6 +104,7 @@ void SourceTextEditTest::input()
     if (selectAll)
         edit.selectAll();
     QSignalSpy refused(&edit, &CSourceTextEdit::inputRefused);
+    QSignalSpy shortened(&edit, &CSourceTextEdit::inputShortened);
 
     if (how == QLatin1String("type")) {
         TypeText(&edit, input);
@@ -109,6 +126,14 @@ void SourceTextEditTest::input()
     QCOMPARE(edit.document()->blockCount(), int(after.count(u'\n')) + 1);
     const bool changed = after != before || selectAll;
     QCOMPARE(refused.count(), changed ? 0 : 1);
+    if (noteNames.isEmpty()) {
+        QCOMPARE(shortened.count(), 0);
+    } else {
+        QCOMPARE(shortened.count(), 1);
+        const QString note = shortened.front().front().toString();
+        QVERIFY2(note.contains(noteNames), qPrintable(note));
+        QCOMPARE(QToolTip::text(), note);
+    }
 }
 
 void SourceTextEditTest::compositionIsNotCountedUntilCommitted()
@@ -147,6 +172,83 @@ void SourceTextEditTest::refusedCommitClearsTheComposition()
     // The box goes on taking input that fits.
     SendInputMethod(&edit, QStringLiteral("ｶ"));
     QCOMPARE(edit.toPlainText(), almostFull + QStringLiteral("ｶ"));
+}
+
+void SourceTextEditTest::commitPastALimitGoesInInPart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("replacementStart");
+    QTest::addColumn<int>("replacementLength");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("after");
+
+    const QString a126(126, QChar(u'A'));
+    QTest::newRow("at the cursor") << a126 << 0 << 0 << "漢字" << a126 + "漢";
+    // An input method that converts again what is already in the box
+    // replaces it: its bytes are free for the commit.
+    QTest::newRow("over a replaced range") << a126 + "かな" << -2 << 2 << "仮名漢字" << a126 + "仮";
+}
+
+void SourceTextEditTest::commitPastALimitGoesInInPart()
+{
+    QFETCH(QString, before);
+    QFETCH(int, replacementStart);
+    QFETCH(int, replacementLength);
+    QFETCH(QString, commit);
+    QFETCH(QString, after);
+
+    CSourceTextEdit edit;
+    edit.setPlainText(before);
+    edit.moveCursor(QTextCursor::End);
+    QSignalSpy refused(&edit, &CSourceTextEdit::inputRefused);
+    QSignalSpy shortened(&edit, &CSourceTextEdit::inputShortened);
+
+    SendInputMethod(&edit, {}, QStringLiteral("かんじ"));
+    QVERIFY(!edit.textCursor().block().layout()->preeditAreaText().isEmpty());
+    QInputMethodEvent event(QStringLiteral("かんじ"), {});
+    event.setCommitString(commit, replacementStart, replacementLength);
+    QApplication::sendEvent(&edit, &event);
+
+    QCOMPARE(edit.toPlainText(), after);
+    QVERIFY(edit.textCursor().block().layout()->preeditAreaText().isEmpty());
+    QCOMPARE(edit.textCursor().position(), int(after.size()));
+    QCOMPARE(refused.count(), 0);
+    QCOMPARE(shortened.count(), 1);
+    QVERIFY(shortened.front().front().toString().contains(QStringLiteral("128 バイト")));
+}
+
+void SourceTextEditTest::theNoteIsATooltipAtTheEditBox()
+{
+    CSourceTextEdit edit;
+    edit.resize(200, 60);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QSignalSpy shortened(&edit, &CSourceTextEdit::inputShortened);
+
+    QApplication::clipboard()->setText(QStringLiteral("ぽ😀え\nん\nだ\nよ"));
+    edit.paste();
+    QCOMPARE(edit.toPlainText(), QStringLiteral("ぽえ\nん\nだ"));
+    QCOMPARE(shortened.count(), 1);
+    const QString note = shortened.front().front().toString();
+    QVERIFY(note.contains(QStringLiteral("「😀」（U+1F600）")));
+    QVERIFY(note.contains(QStringLiteral("3 行")));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), note);
+
+    // It shows at the edit box, near where the text went in.
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    QVERIFY(tip);
+    const QRect box(edit.mapToGlobal(QPoint(0, 0)), edit.size());
+    QVERIFY2(box.adjusted(0, 0, 0, 40).contains(tip->geometry().topLeft()),
+        qPrintable(QStringLiteral("tip at %1,%2; box %3,%4 %5x%6").arg(tip->x()).arg(tip->y()).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+
+    // Typing goes on as before: a key that does not fit gives no note.
+    TypeText(&edit, QStringLiteral("😀"));
+    QCOMPARE(shortened.count(), 1);
+    QToolTip::hideText();
 }
 
 void SourceTextEditTest::longLinesScrollSideways()

@@ -92,5 +92,80 @@ TEST(SourceText, NamesWhatItCannotTake)
     }
 }
 
+using Cut = SourceTextInsertion::Cut;
+
+std::string Repeat(std::string_view text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+TEST(SourceText, AnInsertionTakesTheWholeCharactersThatFit)
+{
+    struct Case {
+        const char* name;
+        std::string kept;
+        std::string inserted;
+        std::string fitting;
+        std::vector<char32_t> noForm;
+        Cut cut;
+    };
+    const std::string a127(127, 'A');
+    const Case cases[] = {
+        { "all fits", "ab", "か\r\nい", "か\nい", {}, Cut::None },
+        { "70 kana stop at 64", "", Repeat("あ", 70), Repeat("あ", 64), {}, Cut::TooLong },
+        { "never half a double-byte character", a127, "あA", "", {}, Cut::TooLong },
+        { "a half-width one fills the last byte", a127, "ｶあ", "ｶ", {}, Cut::TooLong },
+        { "four lines stop at three", "", "a\nb\nc\nd", "a\nb\nc", {}, Cut::TooManyLines },
+        { "the text kept counts its lines", "a\r\nb", "\rc\nd", "\nc", {}, Cut::TooManyLines },
+        { "never half a CR LF", Repeat("あ", 63) + "A", "\r\nB", "", {}, Cut::TooLong },
+        { "a break of 2 bytes fits exactly", Repeat("あ", 63), "\r\nB", "\n", {}, Cut::TooLong },
+        { "an emoji is left out, the rest goes on", "", "ぽ😀え😀ん", "ぽえん", { U'😀', U'😀' }, Cut::None },
+        { "characters left out then a limit", a127, "é字", "", { U'é' }, Cut::TooLong },
+        { "left out after the limit is not named", a127, "B字😀", "B", {}, Cut::TooLong },
+        { "only characters without a form", "x", "한국", "", { U'한', U'국' }, Cut::None },
+        { "bytes that are not UTF-8", "", "a\xFF" "b", "ab", { U'\uFFFD' }, Cut::None },
+        { "a full box takes nothing", Repeat("字", 64), "a", "", {}, Cut::TooLong },
+        // Text set from outside the rules: a character without a form counts as '?'.
+        { "kept text without a form counts one byte", std::string(126, 'A') + "😀", "BC", "B", {}, Cut::TooLong },
+        { "kept text over the limit takes nothing", std::string(130, 'A'), "B", "", {}, Cut::TooLong },
+    };
+    for (const Case& c : cases) {
+        const SourceTextInsertion fit = FitSourceTextInsertion(c.kept, c.inserted);
+        EXPECT_EQ(fit.fitting, c.fitting) << c.name;
+        EXPECT_EQ(fit.noShiftJisForm, c.noForm) << c.name;
+        EXPECT_EQ(fit.cut, c.cut) << c.name;
+        // Whatever went in, the box keeps its rules.
+        if (c.kept.size() <= kMaxSourceTextBytes && c.kept.find("😀") == std::string::npos) {
+            EXPECT_EQ(ToSourceText(c.kept + fit.fitting).problem, Problem::None) << c.name;
+        }
+    }
+}
+
+TEST(SourceText, SaysWhatWasLeftOutAndWhy)
+{
+    struct Case {
+        const char* name;
+        std::string kept;
+        std::string inserted;
+        std::string note;
+    };
+    const std::string end = "\n\nぽえーん。";
+    const Case cases[] = {
+        { "nothing left out", "", "漢字", "" },
+        { "bytes, the rest left out", "", Repeat("あ", 70), "生成元の文は 128 バイト（全角 64 文字）までなので、残りは入れませんでした。" + end },
+        { "bytes, nothing went in", Repeat("あ", 64), "い", "生成元の文は 128 バイト（全角 64 文字）までなので、入れませんでした。" + end },
+        { "lines", "", "a\nb\nc\nd", "生成元の文は 3 行までなので、残りは入れませんでした。" + end },
+        { "one character", "", "a😀b", "「😀」（U+1F600）は Shift-JIS にない文字なので入れませんでした。" + end },
+        { "the first of several", "", "ü😀", "「ü」（U+00FC）など 2 文字は Shift-JIS にない文字なので入れませんでした。" + end },
+        { "a character and a limit", "a\nb\nc", "😀\nd",
+            "「😀」（U+1F600）は Shift-JIS にない文字なので入れませんでした。\n生成元の文は 3 行までなので、入れませんでした。" + end },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribeLeftOut(FitSourceTextInsertion(c.kept, c.inserted)), c.note) << c.name;
+}
+
 } // namespace
 } // namespace kanapix
