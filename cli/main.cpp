@@ -1,8 +1,11 @@
 // kanapix-render: the picture of the window, made from the command line.
 #include "cli/CommandLine.h"
+#include "cli/FaceCacheFile.h"
+#include "export/FileSystem.h"
 #include "export/ImageFormat.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
+#include "render/CodePoints.h"
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
@@ -15,7 +18,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -70,39 +72,11 @@ Exit status: 0 the picture was written; 1 no picture (the reason is printed)
 or the file could not be written; 2 wrong usage.
 )";
 
-// Writes all of bytes to a file descriptor; false with errno set on failure.
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-enum class ReadStatus { Read, TooLong, Failed };
-
 // Standard input, less one line break at its very end.
 ReadStatus ReadStandardInput(std::string& text)
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return ReadStatus::Failed;
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMaxInputBytes)
-            return ReadStatus::TooLong;
-    }
+    if (const ReadStatus status = ReadAll(STDIN_FILENO, kMaxInputBytes, text); status != ReadStatus::Read)
+        return status;
     if (text.ends_with('\n'))
         text.pop_back();
     if (text.ends_with('\r'))
@@ -115,8 +89,7 @@ std::string NameOf(char32_t c)
 {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    return control ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
+    return IsControl(c) ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
 }
 
 std::string WhyRefused(const SourceTextCheck& check)
@@ -155,20 +128,6 @@ bool NeedsFallbackFont(const std::string& sjis)
         at += length;
     }
     return false;
-}
-
-// Where the font lookups of earlier runs are kept: most of a run that draws
-// with an installed font would otherwise go to starting fontconfig. Empty
-// when the user has no home to keep it in.
-std::string LookupCachePath()
-{
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    if (cacheHome && cacheHome[0] == '/')
-        return std::string(cacheHome) + "/kanapix/faces";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.cache/kanapix/faces";
-    return {};
 }
 
 void Complain(const std::string& what)
@@ -221,14 +180,18 @@ int Render(const RenderOptions& options)
     input.textColor = options.textColor;
     input.backColor = options.backColor;
     input.bold = options.bold;
-    if (NeedsFallbackFont(input.sourceText)) {
-        CFallbackFont::UseLookupCache(LookupCachePath());
-        input.fallbackFace = options.face ? *options.face : CFallbackFont::DefaultFace();
-    } else if (options.face) {
+    const bool needsFont = NeedsFallbackFont(input.sourceText);
+    const std::string cachePath = needsFont ? FaceCachePath() : std::string();
+    if (!cachePath.empty())
+        StartFaceCache(cachePath);
+    if (options.face)
         input.fallbackFace = *options.face;
-    }
+    else if (needsFont)
+        input.fallbackFace = CFallbackFont::DefaultFace();
 
     const GenerationResult picture = GeneratePicture(input);
+    if (!cachePath.empty())
+        StoreFaceCache(cachePath);
     for (const std::string& message : picture.messages)
         std::cerr << message << '\n';
     if (picture.canvas.IsNull())
@@ -236,8 +199,8 @@ int Render(const RenderOptions& options)
 
     if (toStandardOutput) {
         const std::vector<uint8_t> png = EncodePng(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
-        if (png.empty() || !WriteAll(STDOUT_FILENO, png)) {
-            const int error = png.empty() ? ENOMEM : errno;
+        const int error = png.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, png);
+        if (error != 0) {
             std::cerr << kMessageSaveFailed << '\n';
             Complain(std::string("standard output: ") + std::strerror(error));
             return kExitNoPicture;

@@ -80,7 +80,7 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
 
 } // namespace
 
-int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
+int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
 {
     const std::string target = ResolveTarget(path);
     struct stat old {};
@@ -90,7 +90,7 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temporary = TemporaryName(target);
-        fd = fileSystem.CreateNew(temporary, 0666);
+        fd = fileSystem.CreateNew(temporary, newFileMode);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -107,17 +107,8 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     if (replacing)
         KeepOwnerAndMode(fd, old);
 
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = fileSystem.Write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        if (n == 0)
-            return fail(ENOSPC);
-        written += static_cast<size_t>(n);
-    }
+    if (const int error = WriteAll(fd, bytes, fileSystem))
+        return fail(error);
     // Only a replaced file has old contents that a crash right after the
     // rename could cost: a system that puts the rename on disk before the new
     // contents would leave an empty or partial file in its place. A new file

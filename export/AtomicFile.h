@@ -12,7 +12,7 @@
 // the rename after it, so that even a crash of the system cannot leave less
 // than the old file; a new file is not flushed: it has nothing to lose, and
 // the flush costs more than all the rest of a save.
-// A new file gets mode 0666 less the umask. A replaced file keeps its mode
+// A new file gets newFileMode less the umask. A replaced file keeps its mode
 // and, where the system allows, its owner. A symbolic link to an existing
 // file is followed: the file it points to is replaced, the link stays.
 // The calls whose failure decides the outcome (create, write, flush, close,
@@ -28,6 +28,6 @@
 namespace kanapix {
 
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-    CFileSystem& fileSystem = CFileSystem::System());
+    CFileSystem& fileSystem = CFileSystem::System(), mode_t newFileMode = 0666);
 
 } // namespace kanapix

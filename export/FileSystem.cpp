@@ -1,7 +1,9 @@
 #include "export/FileSystem.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kanapix {
@@ -40,6 +42,50 @@ CFileSystem& CFileSystem::System()
 {
     static CFileSystem system;
     return system;
+}
+
+int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = fileSystem.Write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+ReadStatus ReadAll(int fd, size_t limit, std::string& text)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadStatus::Failed;
+        if (n == 0)
+            return ReadStatus::Read;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > limit)
+            return ReadStatus::TooLong;
+    }
+}
+
+int CreateFolders(const std::string& folder, mode_t mode)
+{
+    for (size_t at = 1; at != std::string::npos;) {
+        at = folder.find('/', at + 1);
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
 }
 
 } // namespace kanapix

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -29,5 +32,19 @@ public:
     // The real file system.
     static CFileSystem& System();
 };
+
+// Writes all of bytes, again after a short write or an interruption: 0, or
+// an errno value (ENOSPC when the file takes no more).
+int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem = CFileSystem::System());
+
+enum class ReadStatus { Read, TooLong, Failed };
+
+// Appends what is left to read of fd to text; TooLong as soon as text holds
+// more than limit bytes, Failed with errno set when reading fails.
+ReadStatus ReadAll(int fd, size_t limit, std::string& text);
+
+// Makes the folder (an absolute path) and any missing parent, each with mode
+// less the umask: 0, or an errno value.
+int CreateFolders(const std::string& folder, mode_t mode);
 
 } // namespace kanapix

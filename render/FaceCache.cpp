@@ -1,13 +1,10 @@
 #include "render/FaceCache.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kanapix {
 
@@ -17,8 +14,6 @@ namespace {
 // that a cache written by an older kanapix is not believed.
 constexpr std::string_view kHeader = "kanapix-faces 2";
 constexpr std::string_view kEnd = "end";
-// A cache of a few dozen lines; anything much larger is not one.
-constexpr size_t kMaxFileBytes = 1 << 20;
 
 // The variables that change what fontconfig reads or how it matches.
 constexpr const char* kVariables[] = { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
@@ -139,7 +134,7 @@ std::string FieldsOf(const CachedFace& face)
 
 std::optional<CFaceCache> CFaceCache::Parse(std::string_view text)
 {
-    if (text.size() > kMaxFileBytes || !text.ends_with('\n'))
+    if (text.size() > kMaxTextBytes || !text.ends_with('\n'))
         return std::nullopt;
     text.remove_suffix(1);
     const std::vector<std::string_view> lines = Split(text, '\n');
@@ -253,65 +248,6 @@ void CFaceCache::ClearLookups()
     m_faces.clear();
     m_characters.clear();
     m_defaultFace.reset();
-}
-
-std::optional<CFaceCache> CFaceCache::Read(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            if (n != 0)
-                text.clear();
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return Parse(text);
-}
-
-bool CFaceCache::Write(const std::string& path) const
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return false;
-    const std::string folder = path.substr(0, slash);
-    // The folder and any missing parent, private to the user.
-    for (size_t at = 1; at != std::string::npos;) {
-        at = folder.find('/', at + 1);
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    std::string temporary = folder + "/.faces-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const std::string text = Serialize();
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    // No flush: a file lost in a crash is only a slower next start, and a
-    // truncated one lacks its end line and is ignored.
-    const bool closed = ::close(fd) == 0;
-    if (written != text.size() || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace kanapix

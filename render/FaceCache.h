@@ -1,5 +1,8 @@
 #pragma once
 
+#include "render/FontList.h"
+
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,28 +13,24 @@
 
 namespace kanapix {
 
-// One face of one font file, as fontconfig picked it.
-struct CachedFace {
-    std::string file;
-    int index { 0 };
-    std::string family;
-    bool embolden { false };
-
-    bool operator==(const CachedFace&) const = default;
-};
+// One face of one font file, as the catalogue picked it.
+using CachedFace = FaceChoice;
 
 // What kanapix-render's font lookups resolved to in an earlier run, kept in a
 // small text file so that a run whose lookups are all known never starts
 // fontconfig. It holds names and file paths only, no glyphs, and it is only
 // believed while everything fontconfig read when it was made (configuration
 // files and folders, font folders, the environment that steers it) is
-// unchanged.
+// unchanged. Reading and writing the file is the caller's.
 class CFaceCache {
 public:
     // (face name, bold)
     using FaceKey = std::pair<std::string, bool>;
     // (resolved family, generic family, bold, character)
     using CharacterKey = std::tuple<std::string, std::string, bool, char32_t>;
+
+    // A cache of a few dozen lines; text much larger is not one.
+    static constexpr size_t kMaxTextBytes = 1 << 20;
 
     // Reads a cache written by Serialize(); nothing for anything else,
     // truncated or damaged text included.
@@ -55,13 +54,6 @@ public:
 
     // Forgets every lookup, keeping the fingerprint.
     void ClearLookups();
-
-    // Reads the file; nothing when it is missing, unreadable or not a cache.
-    static std::optional<CFaceCache> Read(const std::string& path);
-    // Replaces the file as a whole (a temporary file renamed over it),
-    // creating its folder; false when that fails.
-    bool Write(const std::string& path) const;
-
 private:
     std::vector<std::pair<std::string, std::string>> m_fingerprint; // key, state
     std::map<FaceKey, CachedFace> m_faces;

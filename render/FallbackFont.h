@@ -3,6 +3,7 @@
 #include "render/Color.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,12 +44,18 @@ public:
     // For tests, which need a known set of fonts.
     static bool UseFontConfiguration(const std::string& fontsConfPath);
 
-    // Remembers in the file at path what face names and characters resolved
-    // to, and answers from it while fontconfig's configuration, font folders
-    // and environment are unchanged, so that such a run never starts
-    // fontconfig. Forgets every face found so far; an empty path stops using
-    // a cache. The file holds names and paths only; a damaged one is replaced.
-    static void UseLookupCache(const std::string& path);
+    // Answers lookups from cacheText (what LookupCacheToStore() gave an
+    // earlier run) while fontconfig's configuration, font folders and
+    // environment are unchanged, so that such a run never starts fontconfig;
+    // text that is no cache, or a stale one, starts an empty cache. Forgets
+    // every face found so far.
+    static void StartLookupCache(std::string_view cacheText);
+    // Stops using a cache, and forgets every face found so far.
+    static void StopLookupCache();
+    // The cache's text (names and paths only) when a lookup was added since
+    // the cache started or was last stored; nothing otherwise. Storing it is
+    // the caller's.
+    static std::optional<std::string> LookupCacheToStore();
 
     // The face the face list preselects (FontList.h), through the cache when one is used.
     static std::string DefaultFace();

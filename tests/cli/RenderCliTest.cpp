@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -400,6 +401,41 @@ TEST_F(RenderCliCacheTest, TheSecondRunResolvesFromTheCacheToTheSamePicture)
         EXPECT_EQ(CacheState(), written);
         std::ofstream(m_config / "fonts.conf", std::ios::binary | std::ios::trunc) << conf;
     }
+}
+
+// A run that looks up several faces (the default face, the face it stands
+// for, one for ∑) puts the cache file in place once; a run with nothing new
+// does not write it at all.
+TEST_F(RenderCliCacheTest, ARunWritesTheCacheOnceAtMost)
+{
+    const fs::path folder = fs::path(CacheFile()).parent_path();
+    fs::create_directories(folder);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    const auto cacheFileWrites = [&] {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+            for (const char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                writes += (event->mask & IN_MOVED_TO) && event->len > 0 && std::string_view(event->name) == "faces";
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes;
+    };
+
+    const std::vector<std::string> arguments { "-o", "a.png", "∑ 漢字 ABC" };
+    const std::vector<uint8_t> first = Render(arguments);
+    EXPECT_EQ(cacheFileWrites(), 1);
+    const std::string cache = ReadText(CacheFile());
+    EXPECT_NE(cache.find("\nface\t"), std::string::npos) << cache;
+    EXPECT_NE(cache.find("\nchar\t"), std::string::npos);
+    EXPECT_NE(cache.find("\ndefault\t"), std::string::npos);
+    EXPECT_EQ(Render(arguments), first);
+    EXPECT_EQ(cacheFileWrites(), 0);
+    close(watch);
 }
 
 TEST_F(RenderCliCacheTest, AChangeToWhatFontconfigReadsSendsTheRunToFontconfig)

@@ -80,7 +80,7 @@ TEST(FaceCacheTest, DamagedTextIsRefusedWithoutHarm)
 
 class FaceCacheLookupTest : public test::TestFontsSuite {
 protected:
-    void TearDown() override { CFallbackFont::UseLookupCache(""); }
+    void TearDown() override { CFallbackFont::StopLookupCache(); }
 
     struct Answers {
         std::string family;
@@ -118,32 +118,57 @@ protected:
 
 TEST_F(FaceCacheLookupTest, ACurrentCacheAnswersWithoutFontconfig)
 {
-    test::TempFolder folder;
-    const std::string path = folder / "cache/kanapix/faces";
-    CFallbackFont::UseLookupCache("");
+    CFallbackFont::StopLookupCache();
     const Answers uncached = Ask();
     EXPECT_EQ(uncached.family, "IPAゴシック");
     EXPECT_EQ(uncached.defaultFace, "IPA Pゴシック");
+    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // no cache, nothing to keep
 
-    CFallbackFont::UseLookupCache(path);
+    CFallbackFont::StartLookupCache("");
     int lookups = CFallbackFont::FontConfigLookups();
     ExpectSame(Ask(), uncached);
     EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 3); // the face, ∑ and the default face
-    ASSERT_TRUE(std::filesystem::exists(path));
+    std::optional<std::string> stored = CFallbackFont::LookupCacheToStore();
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // given once
 
     // As the next run would: the engine forgets, the cache remembers.
-    CFallbackFont::UseLookupCache(path);
+    CFallbackFont::StartLookupCache(*stored);
     lookups = CFallbackFont::FontConfigLookups();
     ExpectSame(Ask(), uncached);
     EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups);
+    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // nothing new to keep
 
     // A face not asked for before is looked up and added.
     EXPECT_EQ(CFallbackFont("ＭＳ 明朝", false).ResolvedFamily(), "IPA明朝");
     EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 1);
-    CFallbackFont::UseLookupCache(path);
+    stored = CFallbackFont::LookupCacheToStore();
+    ASSERT_TRUE(stored);
+    CFallbackFont::StartLookupCache(*stored);
     EXPECT_EQ(CFallbackFont("ＭＳ 明朝", false).ResolvedFamily(), "IPA明朝");
     ExpectSame(Ask(), uncached);
     EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 1);
+}
+
+// Text that is no cache, or one whose fingerprint no longer holds, starts
+// afresh: every lookup goes to fontconfig again and the new cache replaces it.
+TEST_F(FaceCacheLookupTest, AStaleOrDamagedCacheIsAskedAgainAndReplaced)
+{
+    CFallbackFont::StartLookupCache("");
+    const Answers uncached = Ask();
+    const std::optional<std::string> good = CFallbackFont::LookupCacheToStore();
+    ASSERT_TRUE(good);
+    // A path that was a folder when the cache was made and is gone now.
+    const std::string stale = "kanapix-faces 2\nfp\tpath:/kanapix-no-such-folder\td 1.0\n" + good->substr(good->find('\n') + 1);
+    const std::string cases[] = { good->substr(0, good->size() / 2), "garbage\n", stale };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        CFallbackFont::StartLookupCache(text);
+        const int lookups = CFallbackFont::FontConfigLookups();
+        ExpectSame(Ask(), uncached);
+        EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 3);
+        EXPECT_EQ(CFallbackFont::LookupCacheToStore(), good);
+    }
 }
 
 } // namespace
