@@ -8,10 +8,10 @@
 #include "app/PreviewFrame.h"
 #include "app/QtColor.h"
 #include "app/SourceTextEdit.h"
+#include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 

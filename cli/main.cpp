@@ -4,17 +4,15 @@
 #include "export/FileSystem.h"
 #include "export/ImageFormat.h"
 #include "export/PngWriter.h"
+#include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
-#include "render/GlyphFont.h"
-#include "render/Messages.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -110,24 +108,6 @@ std::string WhyRefused(const SourceTextCheck& check)
         break;
     }
     return {};
-}
-
-// True when a character of the text has no glyph, so that the fallback face
-// matters; text of kana alone then never starts the font engine.
-bool NeedsFallbackFont(const std::string& sjis)
-{
-    for (size_t at = 0; at < sjis.size();) {
-        if (sjis[at] == '\r') {
-            at += 2;
-            continue;
-        }
-        const size_t length = std::min<size_t>(Cp932CharLength(static_cast<unsigned char>(sjis[at])), sjis.size() - at);
-        int voicingMark = 0;
-        if (LookupGlyph(std::string_view(sjis).substr(at, length), voicingMark) == 0)
-            return true;
-        at += length;
-    }
-    return false;
 }
 
 void Complain(const std::string& what)

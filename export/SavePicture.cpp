@@ -4,7 +4,7 @@
 #include "export/BmpWriter.h"
 #include "export/ImageFormat.h"
 #include "export/PngWriter.h"
-#include "render/Messages.h"
+#include "export/SaveMessages.h"
 
 #include <cerrno>
 

@@ -1,5 +1,7 @@
 #include "render/FaceNames.h"
 
+#include "render/TextEncoding.h"
+
 #include <algorithm>
 #include <locale>
 #include <stdexcept>
@@ -22,23 +24,9 @@ std::wstring FoldedName(const std::string& utf8)
 {
     std::wstring out;
     for (size_t at = 0; at < utf8.size();) {
-        const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
-        const unsigned char lead = byte(at);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        char32_t c = 0xFFFD;
-        size_t length = 1;
-        if (extra == 0) {
-            c = lead;
-        } else if (extra > 0 && at + extra < utf8.size()) {
-            char32_t decoded = lead & (0x3F >> extra);
-            int i = 1;
-            for (; i <= extra && (byte(at + i) & 0xC0) == 0x80; ++i)
-                decoded = decoded << 6 | (byte(at + i) & 0x3F);
-            if (i > extra) {
-                c = decoded;
-                length = static_cast<size_t>(extra) + 1;
-            }
-        }
+        const Utf8Sequence decoded = DecodeUtf8(std::string_view(utf8).substr(at));
+        char32_t c = decoded.length ? decoded.codePoint : 0xFFFD;
+        const size_t length = std::max<size_t>(decoded.length, 1);
         if ((c >= U'A' && c <= U'Z') || (c >= U'Ａ' && c <= U'Ｚ'))
             c += 0x20;
         out += static_cast<wchar_t>(c);

@@ -18,7 +18,39 @@ constexpr int kBottomLimit = 72;
 constexpr int kFallbackLift = 1;
 constexpr char kCarriageReturn = '\r';
 
+// One step of the walk through source text: a line break (a CR and the byte
+// after it, which is passed over unexamined), or one character of one or two
+// bytes (a lead byte at the very end stands alone).
+struct SourceStep {
+    bool lineBreak { false };
+    std::string_view character;
+};
+
+SourceStep NextStep(std::string_view text, size_t& index)
+{
+    const auto b = static_cast<unsigned char>(text[index]);
+    if (b == kCarriageReturn) {
+        index += 2;
+        return { true, {} };
+    }
+    const size_t length = std::min<size_t>(Cp932CharLength(b), text.size() - index);
+    const std::string_view character = text.substr(index, length);
+    index += length;
+    return { false, character };
+}
+
 } // namespace
+
+bool NeedsFallbackFont(std::string_view sourceText)
+{
+    for (size_t index = 0; index < sourceText.size();) {
+        const SourceStep step = NextStep(sourceText, index);
+        int voicingMark = 0;
+        if (!step.lineBreak && LookupGlyph(step.character, voicingMark) == 0)
+            return true;
+    }
+    return false;
+}
 
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)
 {
@@ -38,20 +70,16 @@ GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink
     bool failed = false;
 
     while (index < text.size() && !failed) {
-        const auto b = static_cast<unsigned char>(text[index]);
-        if (b == kCarriageReturn) {
+        const SourceStep step = NextStep(text, index);
+        if (step.lineBreak) {
             pictureWidth = std::max(pictureWidth, penX);
             penX = kMargin;
             lineTop += kLinePitch;
             if (lineTop > kBottomLimit)
                 failed = true;
-            // The LF of the pair is passed over unexamined.
-            index += 2;
             continue;
         }
-        const size_t length = std::min<size_t>(Cp932CharLength(b), text.size() - index);
-        const std::string_view character(text.data() + index, length);
-        index += length;
+        const std::string_view character = step.character;
 
         int voicingMark = 0;
         const int glyph = LookupGlyph(character, voicingMark);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kanapix {
@@ -35,5 +36,9 @@ using MessageSink = std::function<void(const std::string& message, const CDibCan
 // Lays out and draws the text. The picture is the rectangle (0, 0) to
 // (nPictureWidth, nPictureHeight) of the canvas.
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage = {});
+
+// True when some character of the source text has no glyph: only then does
+// the fallback face matter, and only then need the font engine start.
+bool NeedsFallbackFont(std::string_view sourceText);
 
 } // namespace kanapix

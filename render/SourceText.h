@@ -21,7 +21,10 @@ struct SourceTextCheck {
         TooLong, // byteCount
     };
     Problem problem { Problem::None };
-    std::string sjis; // the source text (when None): Shift-JIS bytes, line breaks CR LF
+    // The text as Shift-JIS bytes with CR LF line breaks, also when it breaks
+    // a rule (a character without a Shift-JIS form as '?', as the system's
+    // conversion writes it); empty when it is not UTF-8.
+    std::string sjis;
     char32_t offender { 0 };
     size_t byteOffset { 0 };
     size_t byteCount { 0 }; // Shift-JIS bytes of the whole text, when it could be converted

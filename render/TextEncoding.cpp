@@ -59,27 +59,6 @@ private:
     iconv_t m_cd;
 };
 
-// Decodes the UTF-8 sequence at the start of s; U+FFFD and length 1 when malformed.
-char32_t DecodeUtf8(std::string_view s, size_t& length)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(0);
-    length = 1;
-    if (b0 < 0x80)
-        return b0;
-    int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-    if (extra < 0 || b0 > 0xF4 || s.size() <= static_cast<size_t>(extra))
-        return kReplacementCharacter;
-    char32_t cp = b0 & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return kReplacementCharacter;
-        cp = cp << 6 | (byte(i) & 0x3F);
-    }
-    length = static_cast<size_t>(extra) + 1;
-    return cp;
-}
-
 // Characters that Linux input methods and fonts write with the JIS mapping,
 // where Shift-JIS as Windows has it uses another code point for the same sign.
 constexpr struct {
@@ -162,13 +141,13 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
     direct.reserve(utf8.size());
     bool allDirect = true;
     for (size_t at = 0; at < utf8.size();) {
-        size_t length = 0;
-        char32_t cp = DecodeUtf8(utf8.substr(at), length);
-        if (cp == kReplacementCharacter && utf8.substr(at, length) != "\xEF\xBF\xBD") {
+        const auto [decoded, length] = DecodeUtf8(utf8.substr(at));
+        if (length == 0) {
             if (offender)
                 *offender = kReplacementCharacter;
             return std::nullopt;
         }
+        char32_t cp = decoded;
         for (const auto& pair : kJisToCp932)
             if (cp == pair.jis)
                 cp = pair.cp932;
@@ -190,9 +169,8 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
     size_t stop = 0;
     if (!toCp932.Convert(normalized, out, &stop)) {
         if (offender) {
-            size_t length = 0;
-            *offender = stop < normalized.size() ? DecodeUtf8(std::string_view(normalized).substr(stop), length)
-                                                 : kReplacementCharacter;
+            const Utf8Sequence at = DecodeUtf8(std::string_view(normalized).substr(std::min(stop, normalized.size())));
+            *offender = at.length ? at.codePoint : kReplacementCharacter;
         }
         return std::nullopt;
     }
@@ -218,9 +196,8 @@ char32_t Cp932CharToCodePoint(std::string_view character)
     std::string utf8;
     if (character.empty() || !fromCp932.Convert(character, utf8) || utf8.empty())
         return kCp932DefaultCharacter;
-    size_t length = 0;
-    const char32_t cp = DecodeUtf8(utf8, length);
-    return length == utf8.size() ? cp : kCp932DefaultCharacter;
+    const Utf8Sequence decoded = DecodeUtf8(utf8);
+    return decoded.length == utf8.size() ? decoded.codePoint : kCp932DefaultCharacter;
 }
 
 std::string CodePointToUtf8(char32_t cp)
@@ -228,6 +205,40 @@ std::string CodePointToUtf8(char32_t cp)
     std::string out;
     AppendUtf8(out, cp);
     return out;
+}
+
+Utf8Sequence DecodeUtf8(std::string_view s)
+{
+    if (s.empty())
+        return {};
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return { lead, 1 };
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {};
+    }
+    if (s.size() < length || byte(1) < low || byte(1) > high)
+        return {};
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return {};
+        cp = cp << 6 | (byte(i) & 0x3F);
+    }
+    return { cp, length };
 }
 
 } // namespace kanapix

@@ -22,6 +22,15 @@ char32_t Cp932CharToCodePoint(std::string_view character);
 // One code point as UTF-8, for messages that name a character.
 std::string CodePointToUtf8(char32_t cp);
 
+// The well-formed UTF-8 sequence at the start of s: its code point and
+// length. Length 0 when s starts with none: an empty string, a stray or cut
+// short byte, an overlong form, a surrogate, or a value beyond U+10FFFF.
+struct Utf8Sequence {
+    char32_t codePoint { 0 };
+    size_t length { 0 };
+};
+Utf8Sequence DecodeUtf8(std::string_view s);
+
 // Length in bytes of the Shift-JIS character that starts with leadByte.
 constexpr int Cp932CharLength(unsigned char leadByte)
 {

@@ -1,6 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
-#include "render/Messages.h"
+#include "export/SaveMessages.h"
 #include "support/AppTestSupport.h"
 
 #include <QDialogButtonBox>

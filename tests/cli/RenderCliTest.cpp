@@ -1,3 +1,4 @@
+#include "export/SaveMessages.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 #include "render/FontList.h"

@@ -49,7 +49,8 @@ TEST(SourceText, TheEditBoxLimitsHold)
     const SourceTextCheck over = ToSourceText(twoByte + "A");
     EXPECT_EQ(over.problem, Problem::TooLong);
     EXPECT_EQ(over.byteCount, 129u);
-    EXPECT_TRUE(over.sjis.empty());
+    // The bytes of a text over a limit still come, for the window's data exchange.
+    EXPECT_EQ(over.sjis, full.sjis + "A");
 
     // A line break counts two bytes.
     EXPECT_EQ(ToSourceText(twoByte.substr(0, 63 * 3) + "\n").problem, Problem::None);
@@ -61,6 +62,7 @@ TEST(SourceText, TheEditBoxLimitsHold)
     const SourceTextCheck fourLines = ToSourceText("a\nb\nc\n");
     EXPECT_EQ(fourLines.problem, Problem::TooManyLines);
     EXPECT_EQ(fourLines.lineCount, 4);
+    EXPECT_EQ(fourLines.sjis, "a\r\nb\r\nc\r\n");
 }
 
 TEST(SourceText, NamesWhatItCannotTake)
@@ -70,25 +72,26 @@ TEST(SourceText, NamesWhatItCannotTake)
         Problem problem;
         char32_t offender;
         size_t byteOffset;
+        std::string sjis; // a character without a Shift-JIS form as '?'; nothing for what is not UTF-8
     };
     const Case cases[] = {
-        { "ぽえ😀ん", Problem::NoShiftJisForm, U'😀', 0 },
-        { "A\u00E9", Problem::NoShiftJisForm, U'é', 0 },
-        { "한국어", Problem::NoShiftJisForm, U'한', 0 },
-        { "ab\xFF", Problem::NotUtf8, 0, 2 },
-        { "か\xE3\x81", Problem::NotUtf8, 0, 3 }, // cut short
-        { "\xC0\xAF", Problem::NotUtf8, 0, 0 }, // overlong
-        { "x\xED\xA0\x80", Problem::NotUtf8, 0, 1 }, // a surrogate
+        { "ぽえ😀ん", Problem::NoShiftJisForm, U'😀', 0, "\x82\xDB\x82\xA6?\x82\xF1" },
+        { "A\u00E9", Problem::NoShiftJisForm, U'é', 0, "A?" },
+        { "한국어", Problem::NoShiftJisForm, U'한', 0, "???" },
+        { "ab\xFF", Problem::NotUtf8, 0, 2, "" },
+        { "か\xE3\x81", Problem::NotUtf8, 0, 3, "" }, // cut short
+        { "\xC0\xAF", Problem::NotUtf8, 0, 0, "" }, // overlong
+        { "x\xED\xA0\x80", Problem::NotUtf8, 0, 1, "" }, // a surrogate
         // Not UTF-8 is found before anything else, then a missing form, then lines, then length.
-        { "😀\n\n\n\xFF", Problem::NotUtf8, 0, 7 },
-        { "\n\n\n😀", Problem::NoShiftJisForm, U'😀', 0 },
+        { "😀\n\n\n\xFF", Problem::NotUtf8, 0, 7, "" },
+        { "\n\n\n😀", Problem::NoShiftJisForm, U'😀', 0, "\r\n\r\n\r\n?" },
     };
     for (const Case& c : cases) {
         const SourceTextCheck check = ToSourceText(c.utf8);
         EXPECT_EQ(check.problem, c.problem) << c.utf8;
         EXPECT_EQ(check.offender, c.offender) << c.utf8;
         EXPECT_EQ(check.byteOffset, c.byteOffset) << c.utf8;
-        EXPECT_TRUE(check.sjis.empty());
+        EXPECT_EQ(check.sjis, c.sjis) << c.utf8;
     }
 }
 

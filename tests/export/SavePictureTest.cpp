@@ -1,11 +1,11 @@
 #include "export/AtomicFile.h"
 #include "export/FileSystem.h"
+#include "export/SaveMessages.h"
 #include "support/ImageFiles.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
 #include "support/TempFolder.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
 

@@ -227,5 +227,26 @@ TEST(Generator, AnEmptyFaceMeansTheDefaultFace)
     EXPECT_TRUE(SamePixels(named.canvas, unnamed.canvas));
 }
 
+// Kana alone never needs the font engine; any other character does.
+TEST(Generator, TellsWhetherTheTextNeedsTheFallbackFont)
+{
+    struct Case {
+        std::string sjis;
+        bool needs;
+    };
+    const Case cases[] = {
+        { "", false },
+        { Sjis("ぽえーん。「がぱ」ｶﾞ"), false },
+        { Sjis("か\nき\n"), false },
+        { Sjis("かA"), true },
+        { Sjis("か\n漢"), true },
+        { Sjis(" "), true },
+        { "\x82\xA9\x82", true }, // a lead byte at the very end
+        { "\r\x82\xA9", false }, // the byte after a CR is passed over: the rest is "\xA9", ｩ
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NeedsFallbackFont(c.sjis), c.needs) << ::testing::PrintToString(c.sjis);
+}
+
 } // namespace
 } // namespace kanapix

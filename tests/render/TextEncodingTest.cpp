@@ -119,5 +119,36 @@ TEST(TextEncoding, ShiftJisCharactersToCodePoints)
     EXPECT_EQ(Cp932ToUtf8("\x82\xAA\r\nA\x82"), "が\r\nA・");
 }
 
+// The one UTF-8 decoder of the program: well-formed sequences only.
+TEST(TextEncoding, DecodesWellFormedUtf8AndNothingElse)
+{
+    struct Case {
+        std::string bytes;
+        char32_t codePoint;
+        size_t length;
+    };
+    const Case cases[] = {
+        { "A", U'A', 1 },
+        { "\u00E9x", U'é', 2 },
+        { "あ", U'あ', 3 },
+        { "😀", U'😀', 4 },
+        { "\xF4\x8F\xBF\xBF", 0x10FFFF, 4 },
+        { "", 0, 0 },
+        { "\x80", 0, 0 }, // a stray continuation byte
+        { "\xE3\x81", 0, 0 }, // cut short
+        { "\xE3\x41\x82", 0, 0 }, // a continuation that is not one
+        { "\xC0\xAF", 0, 0 }, // overlong
+        { "\xE0\x80\xAF", 0, 0 }, // overlong
+        { "\xED\xA0\x80", 0, 0 }, // a surrogate
+        { "\xF4\x90\x80\x80", 0, 0 }, // beyond U+10FFFF
+        { "\xFF", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        const Utf8Sequence decoded = DecodeUtf8(c.bytes);
+        EXPECT_EQ(decoded.codePoint, c.codePoint) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoded.length, c.length) << ::testing::PrintToString(c.bytes);
+    }
+}
+
 } // namespace
 } // namespace kanapix
