@@ -209,16 +209,20 @@ TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
     }
 }
 
-TEST(GlyphArt, SmallVowelsAreAtMostTwoThirdsAsTallAsTheirFullSizeKana)
+TEST(GlyphArt, SmallKanaAreAtMostTwoThirdsAsTallAsTheirFullSizeKana)
 {
     // The boxes of small and full-size kana differ little in width, so
     // height is what tells ぅ from う at 1x; readers missed a 4:5 ratio.
+    // っ is left out: つ is a low glyph itself, and っ is as low as the rest.
     const std::pair<int, int> pairs[] = {
         { 169, 130 }, // ぁ あ
         { 171, 139 }, // ぃ い
         { 174, 185 }, // ぅ う
         { 170, 133 }, // ぇ え
         { 172, 159 }, // ぉ お
+        { 175, 188 }, // ゃ や
+        { 177, 129 }, // ゅ ゆ
+        { 176, 189 }, // ょ よ
     };
     for (const auto& [small, full] : pairs) {
         const InkExtent s = ExtentOf(small);
