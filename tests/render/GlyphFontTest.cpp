@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace kanapix {
 namespace {
@@ -205,6 +206,31 @@ TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
             EXPECT_GE(ink.top, 6) << "small kana " << id << " keeps the top six rows empty";
         else
             EXPECT_LE(ink.top, 6) << "full-size kana " << id << " is taller than the small ones";
+    }
+}
+
+TEST(GlyphArt, SmallKanaAreAtMostTwoThirdsAsTallAsTheirFullSizeKana)
+{
+    // The boxes of small and full-size kana differ little in width, so
+    // height is what tells ぅ from う at 1x; readers missed a 4:5 ratio.
+    // っ is left out: つ is a low glyph itself, and っ is as low as the rest.
+    const std::pair<int, int> pairs[] = {
+        { 169, 130 }, // ぁ あ
+        { 171, 139 }, // ぃ い
+        { 174, 185 }, // ぅ う
+        { 170, 133 }, // ぇ え
+        { 172, 159 }, // ぉ お
+        { 175, 188 }, // ゃ や
+        { 177, 129 }, // ゅ ゆ
+        { 176, 189 }, // ょ よ
+    };
+    for (const auto& [small, full] : pairs) {
+        const InkExtent s = ExtentOf(small);
+        const InkExtent f = ExtentOf(full);
+        const int smallHeight = s.bottom - s.top + 1;
+        const int fullHeight = f.bottom - f.top + 1;
+        EXPECT_LE(3 * smallHeight, 2 * fullHeight)
+            << small << " is " << smallHeight << " rows tall, " << full << " " << fullHeight;
     }
 }
 
