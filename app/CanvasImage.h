@@ -6,8 +6,7 @@ namespace kanapix {
 
 class CDibCanvas;
 
-// A 32-bit canvas as an opaque image of the same size; the canvas's unused
-// fourth byte is not carried over as alpha.
+// A canvas as an opaque image of the same size.
 QImage CanvasImage(const CDibCanvas& canvas);
 
 } // namespace kanapix

@@ -270,7 +270,7 @@ void CFontImageDlg::OnSave()
     const QString path = ChooseSavePath(m_radioPng->isChecked());
     if (path.isEmpty())
         return;
-    const SaveResult saved = SavePicture(m_canvas, m_nPictureWidth, m_nPictureHeight, QFile::encodeName(path).toStdString());
+    const SaveResult saved = SavePicture(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), QFile::encodeName(path).toStdString());
     if (!saved.message.empty())
         ShowMessage(saved.message);
 }

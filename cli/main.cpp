@@ -178,7 +178,7 @@ int Render(const RenderOptions& options)
         return kExitNoPicture;
 
     if (toStandardOutput) {
-        const std::vector<uint8_t> png = EncodePng(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
+        const std::vector<uint8_t> png = EncodePng(picture.Picture());
         const int error = png.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, png);
         if (error != 0) {
             std::cerr << kMessageSaveFailed << '\n';
@@ -187,7 +187,7 @@ int Render(const RenderOptions& options)
         }
         return kExitPicture;
     }
-    const SaveResult saved = SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, options.output);
+    const SaveResult saved = SavePicture(picture.Picture(), options.output);
     if (saved.status != SaveStatus::Saved) {
         std::cerr << saved.message << '\n';
         if (saved.systemError != 0)

@@ -1,6 +1,5 @@
 #include "export/BmpWriter.h"
 
-#include "export/PictureCut.h"
 
 namespace kanapix {
 
@@ -24,11 +23,12 @@ void Put32(uint8_t*& at, uint32_t value)
 
 } // namespace
 
-std::vector<uint8_t> EncodeBmp(const CDibCanvas& canvas, int width, int height)
+std::vector<uint8_t> EncodeBmp(const CPicture& picture)
 {
-    const CPictureCut picture(canvas, width, height);
     if (!picture.IsValid())
         return {};
+    const int width = picture.Width();
+    const int height = picture.Height();
     const uint32_t rowSize = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t imageSize = rowSize * static_cast<uint32_t>(height);
     const uint32_t pixelsAt = kFileHeaderSize + kInfoHeaderSize;
@@ -53,13 +53,14 @@ std::vector<uint8_t> EncodeBmp(const CDibCanvas& canvas, int width, int height)
     Put32(at, 0); // colours used
     Put32(at, 0); // colours important
 
+    std::vector<Rgb> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* from = picture.Row(height - 1 - y);
+        picture.ReadRow(height - 1 - y, row.data());
         uint8_t* to = file.data() + pixelsAt + static_cast<size_t>(y) * rowSize;
-        for (int x = 0; x < width; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+        for (const Rgb pixel : row) {
+            *to++ = BlueOfRgb(pixel);
+            *to++ = GreenOfRgb(pixel);
+            *to++ = RedOfRgb(pixel);
         }
     }
     return file;

@@ -1,6 +1,5 @@
 #include "export/PngWriter.h"
 
-#include "export/PictureCut.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -68,12 +67,6 @@ private:
     std::vector<uint32_t> m_colors;
 };
 
-// Blue, green, red as 0xRRGGBB.
-uint32_t RgbAt(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-}
-
 int BitDepthFor(size_t colorCount)
 {
     return colorCount <= 2 ? 1 : colorCount <= 4 ? 2 : colorCount <= 16 ? 4 : 8;
@@ -110,22 +103,19 @@ void Pack(std::vector<uint8_t> values, int width, int height, int depth, Raster&
 
 // The picture as colour numbers, one byte a pixel, with the colours; false
 // when it has more than 256 colours.
-bool NumberColors(const CPictureCut& picture, std::vector<uint8_t>& numbers, std::vector<uint32_t>& colors)
+bool NumberColors(const CPicture& picture, std::vector<uint8_t>& numbers, std::vector<uint32_t>& colors)
 {
-    const int width = picture.GetWidth();
-    const int height = picture.GetHeight();
+    const int width = picture.Width();
+    const int height = picture.Height();
     ColorTable table;
     numbers.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     uint8_t* out = numbers.data();
-    uint32_t lastRgb = RgbAt(picture.Row(0));
+    Rgb lastRgb = picture.Pixel(0, 0);
     int lastNumber = table.IndexOf(lastRgb);
+    std::vector<Rgb> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* p = picture.Row(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            // Blue, green, red and the unused byte, read as one little-endian word.
-            uint32_t word = 0;
-            std::memcpy(&word, p, 4);
-            const uint32_t rgb = word & 0xFFFFFF;
+        picture.ReadRow(y, row.data());
+        for (const Rgb rgb : row) {
             if (rgb != lastRgb) {
                 lastNumber = table.IndexOf(rgb);
                 if (lastNumber < 0)
@@ -178,21 +168,22 @@ Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<uint32_t>& color
     return raster;
 }
 
-Raster MakeTruecolor(const CPictureCut& picture)
+Raster MakeTruecolor(const CPicture& picture)
 {
-    const int width = picture.GetWidth();
+    const int width = picture.Width();
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_RGB;
     raster.bitDepth = 8;
     raster.rowBytes = static_cast<size_t>(width) * 3;
-    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(picture.GetHeight()));
+    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(picture.Height()));
     uint8_t* out = raster.bytes.data();
-    for (int y = 0; y < picture.GetHeight(); ++y) {
-        const uint8_t* p = picture.Row(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            *out++ = p[2];
-            *out++ = p[1];
-            *out++ = p[0];
+    std::vector<Rgb> row(static_cast<size_t>(width));
+    for (int y = 0; y < picture.Height(); ++y) {
+        picture.ReadRow(y, row.data());
+        for (const Rgb pixel : row) {
+            *out++ = RedOfRgb(pixel);
+            *out++ = GreenOfRgb(pixel);
+            *out++ = BlueOfRgb(pixel);
         }
     }
     return raster;
@@ -346,11 +337,12 @@ std::vector<Settings> SettingsFor(const Raster& raster)
 
 } // namespace
 
-std::vector<uint8_t> EncodePng(const CDibCanvas& canvas, int width, int height)
+std::vector<uint8_t> EncodePng(const CPicture& picture)
 {
-    const CPictureCut picture(canvas, width, height);
     if (!picture.IsValid())
         return {};
+    const int width = picture.Width();
+    const int height = picture.Height();
     Raster raster;
     std::vector<uint8_t> numbers;
     std::vector<uint32_t> colors;

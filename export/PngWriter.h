@@ -2,9 +2,9 @@
 
 // PngWriter: a picture as a PNG file, in memory.
 //
-//     std::vector<uint8_t> file = EncodePng(canvas, width, height);
+//     std::vector<uint8_t> file = EncodePng(picture);
 //
-// Writes the top-left width x height pixels of the canvas as a plain PNG
+// Writes the picture as a plain PNG
 // (IHDR, PLTE when there is a palette, IDAT, IEND; no ancillary chunks, no
 // transparency, not interlaced), as small as it cheaply gets without losing
 // a pixel:
@@ -16,16 +16,16 @@
 //   - more colours: 8-bit truecolour (RGB).
 // Rows go unfiltered through zlib at a middle level: within a tenth of what
 // optipng -o7 makes of the same picture, at a small part of its cost.
-// Returns an empty vector when there is nothing to write (an empty canvas,
-// a size that is not positive or reaches past the canvas) or libpng fails.
+// Returns an empty vector when there is nothing to write (an invalid
+// picture) or libpng fails.
+
+#include "render/Picture.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kanapix {
 
-class CDibCanvas;
-
-std::vector<uint8_t> EncodePng(const CDibCanvas& canvas, int width, int height);
+std::vector<uint8_t> EncodePng(const CPicture& picture);
 
 } // namespace kanapix

@@ -10,18 +10,18 @@
 
 namespace kanapix {
 
-SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path)
+SaveResult SavePicture(const CPicture& picture, const std::string& path)
 {
-    return SavePicture(canvas, width, height, path, CFileSystem::System());
+    return SavePicture(picture, path, CFileSystem::System());
 }
 
-SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path, CFileSystem& fileSystem)
+SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem)
 {
     const std::optional<ImageFormat> format = FormatFromFileName(path);
     if (!format)
         return { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat };
     const std::vector<uint8_t> file
-        = *format == ImageFormat::Png ? EncodePng(canvas, width, height) : EncodeBmp(canvas, width, height);
+        = *format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
     if (file.empty())
         return { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL };
     if (const int error = WriteFileAtomically(path, file, fileSystem))

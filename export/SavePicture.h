@@ -1,10 +1,11 @@
 #pragma once
 
+#include "render/Picture.h"
+
 #include <string>
 
 namespace kanapix {
 
-class CDibCanvas;
 class CFileSystem;
 
 enum class SaveStatus { Saved, UnsupportedFormat, WriteFailed };
@@ -15,13 +16,12 @@ struct SaveResult {
     int systemError { 0 }; // the errno value behind WriteFailed, for a command line to name
 };
 
-// Writes the picture, the rectangle (0, 0) to (width, height) of the canvas,
-// to path as PNG or BMP by the path's extension. An existing file is replaced
+// Writes the picture to path as PNG or BMP by the path's extension. An existing file is replaced
 // only once the new one is completely on disk; after any failure it is as it was.
-SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path);
+SaveResult SavePicture(const CPicture& picture, const std::string& path);
 
 // The same, with every file system call going through fileSystem (for tests
 // that make a write fail).
-SaveResult SavePicture(const CDibCanvas& canvas, int width, int height, const std::string& path, CFileSystem& fileSystem);
+SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem);
 
 } // namespace kanapix

@@ -2,6 +2,7 @@
 
 #include "render/Color.h"
 #include "render/DibCanvas.h"
+#include "render/Picture.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +28,10 @@ struct GenerationResult {
     int nPictureWidth { 0 };
     int nPictureHeight { 0 };
     std::vector<std::string> messages; // shown to the user, in order
+
+    // The picture: the top-left nPictureWidth x nPictureHeight of the
+    // canvas; invalid after a failure.
+    CPicture Picture() const { return CPicture(canvas, nPictureWidth, nPictureHeight); }
 };
 
 // Called when a message is due, before the run goes on; the canvas is as it

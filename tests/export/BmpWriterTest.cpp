@@ -22,7 +22,7 @@ TEST(BmpWriter, WritesTheHeadersAndBottomUpRowsPaddedToFourBytes)
         0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0x03, 0x02, 0x01, 0, 0, 0, // bottom row, blue green red, padding
         0xCC, 0xBB, 0xAA, 0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0, 0, // top row
     };
-    EXPECT_EQ(EncodeBmp(canvas, 3, 2), expected);
+    EXPECT_EQ(EncodeBmp(CPicture(canvas, 3, 2)), expected);
 }
 
 TEST(BmpWriter, EveryRowPaddingReadsBack)
@@ -33,7 +33,7 @@ TEST(BmpWriter, EveryRowPaddingReadsBack)
         for (int x = 0; x < 9; ++x)
             canvas.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x * 28), static_cast<uint8_t>(y * 60), static_cast<uint8_t>(x ^ y)));
     for (int width = 1; width <= 9; ++width) { // 3, 6, 9 and 12 bytes a row: every padding
-        const CDibCanvas read = test::ReadBmp(EncodeBmp(canvas, width, 5));
+        const CDibCanvas read = test::ReadBmp(EncodeBmp(CPicture(canvas, width, 5)));
         EXPECT_TRUE(test::SamePixels(read, test::Cut(canvas, width, 5))) << width;
     }
 }
@@ -43,9 +43,9 @@ TEST(BmpWriter, NothingToWriteGivesNoFile)
     CDibCanvas empty;
     CDibCanvas canvas;
     canvas.Create(4, 4);
-    EXPECT_TRUE(EncodeBmp(empty, 1, 1).empty());
-    EXPECT_TRUE(EncodeBmp(canvas, 0, 4).empty());
-    EXPECT_TRUE(EncodeBmp(canvas, 4, 5).empty());
+    EXPECT_TRUE(EncodeBmp(CPicture(empty, 1, 1)).empty());
+    EXPECT_TRUE(EncodeBmp(CPicture(canvas, 0, 4)).empty());
+    EXPECT_TRUE(EncodeBmp(CPicture(canvas, 4, 5)).empty());
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CDibCanvas canvas = Pattern(61, 30, c.count, c.colorOf);
-        const test::PngFile file = ReadPng(EncodePng(canvas, 61, 30));
+        const test::PngFile file = ReadPng(EncodePng(CPicture(canvas, 61, 30)));
         EXPECT_EQ(file.colorType, c.colorType);
         EXPECT_EQ(file.bitDepth, c.bitDepth);
         // Palette entries in the order the colours first appear.
@@ -77,9 +77,9 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
 TEST(PngWriter, WritesOnlyTheCriticalChunks)
 {
     const CDibCanvas colourful = Pattern(20, 10, 5, Colorful);
-    EXPECT_EQ(ReadPng(EncodePng(colourful, 20, 10)).chunks, (std::vector<std::string> { "IHDR", "PLTE", "IDAT", "IEND" }));
+    EXPECT_EQ(ReadPng(EncodePng(CPicture(colourful, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "PLTE", "IDAT", "IEND" }));
     const CDibCanvas grey = Pattern(20, 10, 2, [](int i) { return i ? kWhite : kBlack; });
-    EXPECT_EQ(ReadPng(EncodePng(grey, 20, 10)).chunks, (std::vector<std::string> { "IHDR", "IDAT", "IEND" }));
+    EXPECT_EQ(ReadPng(EncodePng(CPicture(grey, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "IDAT", "IEND" }));
 }
 
 TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
@@ -88,7 +88,7 @@ TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
     CDibCanvas canvas = Pattern(400, 72, 256, [](int i) { return MakeColor(static_cast<uint8_t>(i), 1, 2); });
     canvas.FillRect(0, 0, 38, 24, MakeColor(200, 0, 0));
     canvas.FillRect(1, 1, 37, 23, MakeColor(0, 0, 90));
-    const test::PngFile file = ReadPng(EncodePng(canvas, 38, 24));
+    const test::PngFile file = ReadPng(EncodePng(CPicture(canvas, 38, 24)));
     EXPECT_EQ(file.canvas.GetWidth(), 38);
     EXPECT_EQ(file.canvas.GetHeight(), 24);
     EXPECT_EQ(file.bitDepth, 1);
@@ -99,7 +99,7 @@ TEST(PngWriter, ReadsAOneBitCanvasThroughItsColourTable)
 {
     CDibCanvas glyph;
     ASSERT_TRUE(glyph.LoadGlyph(140));
-    const test::PngFile file = ReadPng(EncodePng(glyph, glyph.GetWidth(), glyph.GetHeight()));
+    const test::PngFile file = ReadPng(EncodePng(CPicture(glyph)));
     EXPECT_TRUE(SamePixels(file.canvas, glyph));
 }
 
@@ -107,10 +107,10 @@ TEST(PngWriter, NothingToWriteGivesNoFile)
 {
     CDibCanvas empty;
     CDibCanvas canvas = Pattern(10, 5, 2, Colorful);
-    EXPECT_TRUE(EncodePng(empty, 1, 1).empty());
+    EXPECT_TRUE(EncodePng(CPicture(empty, 1, 1)).empty());
     for (auto [width, height] : { std::pair { 0, 5 }, { 10, 0 }, { -1, 5 }, { 11, 5 }, { 10, 6 } })
-        EXPECT_TRUE(EncodePng(canvas, width, height).empty()) << width << " x " << height;
-    EXPECT_FALSE(EncodePng(canvas, 10, 5).empty());
+        EXPECT_TRUE(EncodePng(CPicture(canvas, width, height)).empty()) << width << " x " << height;
+    EXPECT_FALSE(EncodePng(CPicture(canvas, 10, 5)).empty());
 }
 
 TEST(PngWriter, APlainPictureTakesAFewDozenBytes)
@@ -118,7 +118,7 @@ TEST(PngWriter, APlainPictureTakesAFewDozenBytes)
     // The widest, highest picture of one colour: a compressor that is
     // missing or misconfigured shows here.
     const CDibCanvas plain = Pattern(398, 72, 1, Colorful);
-    EXPECT_LT(EncodePng(plain, 398, 72).size(), 100u);
+    EXPECT_LT(EncodePng(CPicture(plain, 398, 72)).size(), 100u);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(SavePictureTest, TheFileHoldsExactlyThePictureInEitherFormat)
         EXPECT_EQ(picture.nPictureHeight, c.height) << c.text;
         const CDibCanvas expected = test::Cut(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
         for (const char* name : { "picture.png", "picture.bmp" }) {
-            const SaveResult saved = SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, m_folder / name);
+            const SaveResult saved = SavePicture(picture.Picture(), m_folder / name);
             EXPECT_EQ(saved.status, SaveStatus::Saved) << c.text << ' ' << name;
             EXPECT_EQ(saved.message, "");
             const CDibCanvas read = test::ReadImage(ReadBytes(m_folder / name));
@@ -87,7 +87,7 @@ TEST_F(SavePictureTest, TheFileHoldsExactlyThePictureInEitherFormat)
 TEST_F(SavePictureTest, AGlyphPictureKeepsItsBlankFirstAndLastColumn)
 {
     const GenerationResult picture = Generate("がい");
-    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, m_folder / "gai.png").status, SaveStatus::Saved);
+    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "gai.png").status, SaveStatus::Saved);
     const test::PngFile file = test::ReadPng(ReadBytes(m_folder / "gai.png"));
     ASSERT_EQ(file.canvas.GetWidth(), 38);
     ASSERT_EQ(file.canvas.GetHeight(), 24);
@@ -117,7 +117,7 @@ TEST_F(SavePictureTest, TheExtensionChoosesTheFormatOrRefuses)
     };
     for (const Case& c : cases) {
         const std::string path = m_folder / c.name;
-        const SaveResult saved = SavePicture(picture.canvas, 38, 24, path);
+        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path);
         EXPECT_EQ(saved.status, c.status) << c.name;
         if (c.magic) {
             EXPECT_EQ(saved.message, "");
@@ -130,7 +130,7 @@ TEST_F(SavePictureTest, TheExtensionChoosesTheFormatOrRefuses)
     }
     // A refused name leaves a file of that name as it was.
     WriteFile(m_folder / "old.jpg", kOldContents);
-    EXPECT_EQ(SavePicture(picture.canvas, 38, 24, m_folder / "old.jpg").status, SaveStatus::UnsupportedFormat);
+    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "old.jpg").status, SaveStatus::UnsupportedFormat);
     EXPECT_EQ(ReadBytes(m_folder / "old.jpg"), kOldContents);
 }
 
@@ -147,7 +147,7 @@ TEST_F(SavePictureTest, AFailedSaveIsReportedAndWritesNothing)
         { m_folder / "taken.png", EISDIR }, // a folder where the file would go
     };
     for (const Case& c : cases) {
-        const SaveResult saved = SavePicture(picture.canvas, 38, 24, c.path);
+        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), c.path);
         EXPECT_EQ(saved.status, SaveStatus::WriteFailed) << c.path;
         EXPECT_EQ(saved.message, kMessageSaveFailed);
         EXPECT_EQ(saved.systemError, c.error) << c.path;
@@ -158,8 +158,8 @@ TEST_F(SavePictureTest, AFailedSaveIsReportedAndWritesNothing)
 
     // No picture to cut is a failed save too, not an empty file.
     const CDibCanvas empty;
-    EXPECT_EQ(SavePicture(empty, 38, 24, m_folder / "empty.png").message, kMessageSaveFailed);
-    EXPECT_EQ(SavePicture(picture.canvas, 401, 24, m_folder / "wide.bmp").message, kMessageSaveFailed);
+    EXPECT_EQ(SavePicture(CPicture(empty, 38, 24), m_folder / "empty.png").message, kMessageSaveFailed);
+    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 401, 24), m_folder / "wide.bmp").message, kMessageSaveFailed);
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "taken.png" });
 }
 
@@ -246,7 +246,7 @@ TEST_F(SavePictureTest, AnExistingFileSurvivesASaveThatFailsAtAnyStep)
             const std::string path = m_folder / name;
             WriteFile(path, kOldContents);
             FailingFileSystem failing(c.step, c.error, c.bytesBeforeFailing);
-            const SaveResult saved = SavePicture(picture.canvas, 38, 24, path, failing);
+            const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path, failing);
             EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
             EXPECT_EQ(saved.message, kMessageSaveFailed);
             EXPECT_EQ(saved.systemError, c.reported);
@@ -281,7 +281,7 @@ TEST_F(SavePictureTest, OnlyAReplacedFileIsFlushedToTheDisk)
         bool m_refuse;
     };
     const GenerationResult picture = Generate("がい");
-    const std::vector<uint8_t> png = EncodePng(picture.canvas, 38, 24);
+    const std::vector<uint8_t> png = EncodePng(CPicture(picture.canvas, 38, 24));
     for (const bool existing : { false, true }) {
         for (const bool refuse : { false, true }) {
             SCOPED_TRACE(std::string(existing ? "replacing" : "new") + (refuse ? ", flush refused" : ""));
@@ -289,7 +289,7 @@ TEST_F(SavePictureTest, OnlyAReplacedFileIsFlushedToTheDisk)
             if (existing)
                 WriteFile(path, kOldContents);
             Flushes flushes(refuse);
-            const SaveResult saved = SavePicture(picture.canvas, 38, 24, path, flushes);
+            const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path, flushes);
             EXPECT_EQ(flushes.count, existing ? 1 : 0);
             // A new file has no old contents to protect; an old one stays until the new one is safe.
             const bool fails = existing && refuse;
@@ -309,8 +309,8 @@ TEST_F(SavePictureTest, ShortWritesStillMakeTheWholeFile)
     } trickling;
     const GenerationResult picture = Generate("ぽえーん。");
     const std::string path = m_folder / "picture.png";
-    ASSERT_EQ(SavePicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight, path, trickling).status, SaveStatus::Saved);
-    EXPECT_EQ(ReadBytes(path), EncodePng(picture.canvas, picture.nPictureWidth, picture.nPictureHeight));
+    ASSERT_EQ(SavePicture(picture.Picture(), path, trickling).status, SaveStatus::Saved);
+    EXPECT_EQ(ReadBytes(path), EncodePng(CPicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight)));
 }
 
 TEST_F(SavePictureTest, ReplacingAFileKeepsItsModeAndANewFileFollowsTheUmask)
@@ -319,14 +319,14 @@ TEST_F(SavePictureTest, ReplacingAFileKeepsItsModeAndANewFileFollowsTheUmask)
     const std::string existing = m_folder / "existing.png";
     WriteFile(existing, kOldContents);
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, existing).status, SaveStatus::Saved);
+    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), existing).status, SaveStatus::Saved);
     EXPECT_EQ(ModeOf(existing), 0640u);
     EXPECT_NE(ReadBytes(existing), kOldContents);
 
     for (mode_t mask : { 022, 077, 002 }) {
         const mode_t before = ::umask(mask);
         const std::string path = m_folder / ("new" + std::to_string(mask) + ".bmp");
-        const SaveResult saved = SavePicture(picture.canvas, 38, 24, path);
+        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path);
         ::umask(before);
         ASSERT_EQ(saved.status, SaveStatus::Saved);
         EXPECT_EQ(ModeOf(path), 0666u & ~mask) << std::oct << mask;
@@ -341,9 +341,9 @@ TEST_F(SavePictureTest, ASymbolicLinkStaysAndItsFileIsReplaced)
     const std::string link = m_folder / "link.png";
     WriteFile(file, kOldContents);
     fs::create_symlink("real/picture.png", link);
-    ASSERT_EQ(SavePicture(picture.canvas, 38, 24, link).status, SaveStatus::Saved);
+    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), link).status, SaveStatus::Saved);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(file), EncodePng(picture.canvas, 38, 24));
+    EXPECT_EQ(ReadBytes(file), EncodePng(CPicture(picture.canvas, 38, 24)));
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "real" }));
 }
 
