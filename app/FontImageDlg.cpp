@@ -40,22 +40,6 @@ QString MaxCharsMessage()
     return QStringLiteral("Please enter no more than %1 characters.").arg(kMaxSourceTextBytes);
 }
 
-// The edit box's text as Shift-JIS with CR LF breaks. The box takes only
-// characters Shift-JIS can write; should another one get in through
-// setPlainText(), it becomes '?', as the system's conversion would make it.
-std::string ToShiftJis(const QString& text)
-{
-    const auto withCrLf = [](QString s) { return s.replace(QChar(u'\n'), QStringLiteral("\r\n")).toStdString(); };
-    if (std::optional<std::string> sjis = Utf8ToCp932(withCrLf(text)))
-        return *sjis;
-    std::string sjis;
-    for (char32_t c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        sjis += Utf8ToCp932(withCrLf(one)).value_or("?");
-    }
-    return sjis;
-}
-
 QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
 {
     const QString caption = QString::fromUtf8(control.caption);
@@ -177,7 +161,8 @@ bool CFontImageDlg::DoDataExchange(bool saveAndValidate)
         m_editSourceText->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         return true;
     }
-    m_strSourceText = ToShiftJis(m_editSourceText->toPlainText());
+    // The bytes of a text over the limit too: it is said to be so, and drawn all the same.
+    m_strSourceText = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
     if (m_strSourceText.size() > kMaxSourceTextBytes) {
         ShowMessage(MaxCharsMessage().toStdString());
         return false;
