@@ -114,7 +114,10 @@ CFontImageDlg::~CFontImageDlg() = default;
 void CFontImageDlg::CreateControls()
 {
     const CDialogUnits units(font());
-    QWidget* previousTabStop = nullptr;
+    // Every control that can take the focus joins the focus chain in
+    // template order, tab stop or not, so that Tab goes on in that order
+    // from a radio button too.
+    QWidget* previousInChain = nullptr;
     for (const ControlTemplate& control : kMainDialogControls) {
         QWidget* widget = CreateControl(control, this);
         widget->setObjectName(QString::fromLatin1(control.idName));
@@ -127,14 +130,15 @@ void CFontImageDlg::CreateControls()
         if (control.kind == ControlKind::Label)
             rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
         widget->setGeometry(rect);
-        if (control.tabStop) {
-            if (previousTabStop)
-                QWidget::setTabOrder(previousTabStop, widget);
-            previousTabStop = widget;
-        } else if (widget->focusPolicy() != Qt::NoFocus) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (!control.tabStop) {
             // Reached by a click or, for the radio buttons, the arrow keys; never by Tab.
             widget->setFocusPolicy(Qt::ClickFocus);
         }
+        if (previousInChain)
+            QWidget::setTabOrder(previousInChain, widget);
+        previousInChain = widget;
     }
 
     m_btnClose = findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
