@@ -19,8 +19,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -361,7 +363,9 @@ std::optional<Color> CFontImageDlg::ChooseColor(Color current)
 
 QString CFontImageDlg::ChooseSavePath(bool png)
 {
-    QFileDialog dialog(this);
+    // Given at construction, so that the dialog never starts reading the
+    // folder Qt itself remembers.
+    QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -369,7 +373,9 @@ QString CFontImageDlg::ChooseSavePath(bool png)
     dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString path = dialog.selectedFiles().constFirst();
+    m_strSaveFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 } // namespace kanapix
