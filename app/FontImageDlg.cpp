@@ -280,6 +280,10 @@ void CFontImageDlg::OnSave()
     if (path.isEmpty())
         return;
     const SaveResult saved = SavePicture(m_canvas, m_nPictureWidth, m_nPictureHeight, QFile::encodeName(path).toStdString());
+    // Only a folder that took a picture: Qt's file dialog can hang reading
+    // a special folder such as /proc, which a refused save must not lead back to.
+    if (saved.status == SaveStatus::Saved)
+        m_strSaveFolder = QFileInfo(path).absolutePath();
     if (!saved.message.empty())
         ShowMessage(saved.message);
 }
@@ -373,9 +377,7 @@ QString CFontImageDlg::ChooseSavePath(bool png)
     dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    m_strSaveFolder = QFileInfo(path).absolutePath();
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace kanapix

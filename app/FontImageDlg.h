@@ -94,8 +94,8 @@ private:
     QPushButton* m_btnClose { nullptr };
     // The window manager's frame is known only once the window is mapped.
     bool m_centreWhenFramed { false };
-    // Where the save dialog opens: the folder of the last file chosen in
-    // it, for as long as the window lives; empty for the working directory.
+    // Where the save dialog opens: the folder of the last picture saved,
+    // for as long as the window lives; empty for the working directory.
     QString m_strSaveFolder;
 };
 

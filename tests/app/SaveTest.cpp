@@ -275,8 +275,9 @@ void SaveTest::savesThroughTheFileDialog()
 
 void SaveTest::opensInTheFolderOfTheLastSave_data()
 {
-    // Each earlier step is "FOLDER NAME" (a save), "FOLDER" (a cancel after
-    // going there) or "new window" (the next run of the program).
+    // Each earlier step is "FOLDER NAME" (a save, refused for a jpg name),
+    // "FOLDER" (a cancel after going there) or "new window" (the next run of
+    // the program). A FOLDER is A or B, or a path.
     QTest::addColumn<QStringList>("earlier");
     QTest::addColumn<QString>("opensIn"); // "." for the working directory
 
@@ -285,7 +286,8 @@ void SaveTest::opensInTheFolderOfTheLastSave_data()
     QTest::newRow("after two saves") << QStringList { "A a.png", "B b.bmp" } << "B";
     QTest::newRow("a cancel elsewhere changes nothing") << QStringList { "A a.png", "B" } << "A";
     QTest::newRow("a cancelled first dialog") << QStringList { "B" } << ".";
-    QTest::newRow("a refused name still chose the folder") << QStringList { "A a.png", "B b.jpg" } << "B";
+    QTest::newRow("a refused name saves nothing") << QStringList { "A a.png", "B b.jpg" } << "A";
+    QTest::newRow("a failed write saves nothing") << QStringList { "A a.png", "/proc a.png" } << "A";
     QTest::newRow("nothing is kept for the next run") << QStringList { "A a.png", "new window" } << ".";
 }
 
@@ -299,6 +301,7 @@ void SaveTest::opensInTheFolderOfTheLastSave()
     const QDir root(temporary.path());
     QVERIFY(root.mkdir(QStringLiteral("A")) && root.mkdir(QStringLiteral("B")));
     const auto folderOf = [&](const QString& key) { return key == QLatin1String(".") ? QDir::currentPath() : root.filePath(key); };
+    const auto written = [&](const QString& folder) { return folder.startsWith(root.path()); }; // /proc refuses
 
     auto dialog = std::make_unique<CFontImageDlg>();
     const auto generate = [&] {
@@ -324,11 +327,11 @@ void SaveTest::opensInTheFolderOfTheLastSave()
             driver.Expect(AnswerSaveDialog(&seen, folderOf(parts[0]), {}));
         else
             driver.Expect(AnswerSaveDialog(&seen, {}, QDir(folderOf(parts[0])).filePath(name)));
-        if (name.endsWith(QLatin1String(".jpg")))
+        if (name.endsWith(QLatin1String(".jpg")) || !written(folderOf(parts[0])))
             driver.Expect(AnswerMessage(&messages));
         dialog->OnSave();
         QCOMPARE(driver.Pending(), 0);
-        if (!name.isEmpty() && !name.endsWith(QLatin1String(".jpg")))
+        if (!name.isEmpty() && !name.endsWith(QLatin1String(".jpg")) && written(folderOf(parts[0])))
             QVERIFY(QFileInfo::exists(QDir(folderOf(parts[0])).filePath(name)));
     }
 
