@@ -6,7 +6,6 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 namespace kanapix {
 
@@ -15,17 +14,19 @@ CFontImageApp::CFontImageApp(int& argc, char** argv)
 {
     CSessionOnlySettings::Apply();
     setWindowIcon(AppIcon());
-    setDesktopFileName(QStringLiteral("kanapix"));
+    setDesktopFileName(QStringLiteral("org.kanapix.kanapix"));
     setApplicationVersion(QStringLiteral(KANAPIX_VERSION));
+
+    // Every text of kanapix is Japanese, so Qt's colour, file and message
+    // dialogs and the edit box's menu speak Japanese too, and format as
+    // Japanese, whatever the locale says.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    if (m_qtTranslations.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTranslations);
 }
 
 int CFontImageApp::InitInstance()
 {
-    // Qt's colour, file and message dialogs in the user's language.
-    QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&qtTranslations);
-
     CFontImageDlg dialog;
     dialog.exec();
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace kanapix {
 
@@ -13,6 +14,9 @@ public:
 
     // Runs the main dialog to its end; the result is the process's exit code.
     int InitInstance();
+
+private:
+    QTranslator m_qtTranslations;
 };
 
 } // namespace kanapix

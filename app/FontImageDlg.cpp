@@ -19,14 +19,19 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -95,7 +100,10 @@ CFontImageDlg::~CFontImageDlg() = default;
 void CFontImageDlg::CreateControls()
 {
     const CDialogUnits units(font());
-    QWidget* previousTabStop = nullptr;
+    // Every control that can take the focus joins the focus chain in
+    // template order, tab stop or not, so that Tab goes on in that order
+    // from a radio button too.
+    QWidget* previousInChain = nullptr;
     for (const ControlTemplate& control : kMainDialogControls) {
         QWidget* widget = CreateControl(control, this);
         widget->setObjectName(QString::fromLatin1(control.idName));
@@ -108,14 +116,15 @@ void CFontImageDlg::CreateControls()
         if (control.kind == ControlKind::Label)
             rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
         widget->setGeometry(rect);
-        if (control.tabStop) {
-            if (previousTabStop)
-                QWidget::setTabOrder(previousTabStop, widget);
-            previousTabStop = widget;
-        } else if (widget->focusPolicy() != Qt::NoFocus) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (!control.tabStop) {
             // Reached by a click or, for the radio buttons, the arrow keys; never by Tab.
             widget->setFocusPolicy(Qt::ClickFocus);
         }
+        if (previousInChain)
+            QWidget::setTabOrder(previousInChain, widget);
+        previousInChain = widget;
     }
 
     m_btnClose = findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
@@ -256,6 +265,10 @@ void CFontImageDlg::OnSave()
     if (path.isEmpty())
         return;
     const SaveResult saved = SavePicture(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), QFile::encodeName(path).toStdString());
+    // Only a folder that took a picture: Qt's file dialog can hang reading
+    // a special folder such as /proc, which a refused save must not lead back to.
+    if (saved.status == SaveStatus::Saved)
+        m_strSaveFolder = QFileInfo(path).absolutePath();
     if (!saved.message.empty())
         ShowMessage(saved.message);
 }
@@ -285,6 +298,41 @@ void CFontImageDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void CFontImageDlg::showEvent(QShowEvent* event)
+{
+    // Placed before QDialog sees the event: its own placement guesses a
+    // frame of 10 x 40 pixels and puts the window off centre.
+    if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+        CentreOnScreen({});
+        m_centreWhenFramed = true;
+        windowHandle()->installEventFilter(this);
+    }
+    QDialog::showEvent(event);
+}
+
+bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    QWindow* window = windowHandle();
+    if (m_centreWhenFramed && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        // A window manager has framed the window by now: centre the frame.
+        m_centreWhenFramed = false;
+        window->removeEventFilter(this);
+        const QMargins frame = window->frameMargins();
+        if (!frame.isNull())
+            CentreOnScreen(frame);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFontImageDlg::CentreOnScreen(const QMargins& frame)
+{
+    const QRect available = screen()->availableGeometry();
+    const QSize outer = size().grownBy(frame);
+    const QPoint frameTopLeft(available.x() + (available.width() - outer.width()) / 2,
+        available.y() + (available.height() - outer.height()) / 2);
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
+}
+
 void CFontImageDlg::ShowMessage(const std::string& message)
 {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(message),
@@ -304,7 +352,9 @@ std::optional<Color> CFontImageDlg::ChooseColor(Color current)
 
 QString CFontImageDlg::ChooseSavePath(bool png)
 {
-    QFileDialog dialog(this);
+    // Given at construction, so that the dialog never starts reading the
+    // folder Qt itself remembers.
+    QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -56,6 +56,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The dialogs the commands open, all modal and owned by this dialog.
@@ -70,6 +72,9 @@ private:
     void FillFontList();
     void DrawTextSwatch();
     void DrawBackSwatch();
+    // Puts the window, within a frame of the given margins, in the middle
+    // of its screen.
+    void CentreOnScreen(const QMargins& frame);
 
     QIcon m_hIcon;
     std::string m_strSourceText;
@@ -87,6 +92,11 @@ private:
     CColorSwatch* m_backSwatch { nullptr };
     QRadioButton* m_radioPng { nullptr };
     QPushButton* m_btnClose { nullptr };
+    // The window manager's frame is known only once the window is mapped.
+    bool m_centreWhenFramed { false };
+    // Where the save dialog opens: the folder of the last picture saved,
+    // for as long as the window lives; empty for the working directory.
+    QString m_strSaveFolder;
 };
 
 } // namespace kanapix

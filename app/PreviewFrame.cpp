@@ -5,7 +5,8 @@
 #include "render/DibCanvas.h"
 
 #include <QPainter>
-#include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace kanapix {
 
@@ -35,25 +36,59 @@ void CPreviewFrame::ShowNothing()
     update();
 }
 
+namespace {
+
+// A ring of the given thickness just inside `outer`, one colour along the top
+// and left, another along the bottom and right, which also take the corners
+// between them.
+void FillRing(QPainter& painter, const QRect& outer, int lineX, int lineY, const QColor& topLeft, const QColor& bottomRight)
+{
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width() - lineX, lineY), topLeft);
+    painter.fillRect(QRect(outer.left(), outer.top(), lineX, outer.height() - lineY), topLeft);
+    painter.fillRect(QRect(outer.left(), outer.bottom() + 1 - lineY, outer.width(), lineY), bottomRight);
+    painter.fillRect(QRect(outer.right() + 1 - lineX, outer.top(), lineX, outer.height()), bottomRight);
+}
+
+} // namespace
+
 void CPreviewFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    qDrawWinPanel(&painter, rect(), palette(), true);
+    // Painted in whole device pixels: in logical pixels, at a ratio of 1.5
+    // or a fractional offset, the lines blend into grey and come out of
+    // unequal widths, and the frame misses the picture by a hairline.
+    const QTransform toDevice = painter.deviceTransform();
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    const auto deviceX = [&](qreal x) { return qRound(toDevice.map(QPointF(x, 0)).x()); };
+    const auto deviceY = [&](qreal y) { return qRound(toDevice.map(QPointF(0, y)).y()); };
+    // Every line as wide as a logical pixel covers whole device pixels.
+    const int lineX = std::max(1, int(toDevice.m11() + 1e-6));
+    const int lineY = std::max(1, int(toDevice.m22() + 1e-6));
 
-    const QRect inner = InnerRect();
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(inner.adjusted(0, 0, -1, -1));
+    // The picture's area and the black frame are placed from the same
+    // rounded boundaries, so that they meet; the edge is drawn outwards.
+    const int originX = kEdge + 1;
+    const int originY = kEdge + 1;
+    const QRect within(QPoint(deviceX(originX), deviceY(originY)), QPoint(deviceX(width() - originX) - 1, deviceY(height() - originY) - 1));
+    const QRect black = within.adjusted(-lineX, -lineY, lineX, lineY);
+    const QRect edge = black.adjusted(-2 * lineX, -2 * lineY, 2 * lineX, 2 * lineY);
+    const QPalette& colours = palette();
+    FillRing(painter, edge, lineX, lineY, colours.dark().color(), colours.light().color());
+    FillRing(painter, edge.adjusted(lineX, lineY, -lineX, -lineY), lineX, lineY, colours.shadow().color(), colours.midlight().color());
+    FillRing(painter, black, lineX, lineY, Qt::black, Qt::black);
 
-    painter.setClipRect(inner);
-    // Whole logical pixels only; at a device pixel ratio above 1 each canvas
-    // pixel becomes a block of equal device pixels.
+    // Clipped to the area within the edge. The picture's own rectangle is
+    // not rounded: the painter rounds its edges as above, and samples each
+    // device pixel from the canvas pixel its centre falls in.
+    painter.setClipRect(black, Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QPoint origin = inner.topLeft() + QPoint(1, 1);
-    if (m_canvas && !m_canvas->IsNull())
-        painter.drawImage(origin, CanvasImage(*m_canvas));
-    else if (m_fill)
-        painter.fillRect(QRect(origin, QSize(m_fill->width, m_fill->height)), ToQColor(m_fill->color));
+    const auto picture = [&](int width, int height) { return toDevice.mapRect(QRectF(originX, originY, width, height)); };
+    if (m_canvas && !m_canvas->IsNull()) {
+        const QImage image = CanvasImage(*m_canvas);
+        painter.drawImage(picture(image.width(), image.height()), image);
+    } else if (m_fill) {
+        painter.fillRect(picture(m_fill->width, m_fill->height), ToQColor(m_fill->color));
+    }
 }
 
 } // namespace kanapix

@@ -7,6 +7,7 @@ KANAPIX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev
+  qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
 )

@@ -81,6 +81,8 @@ private slots:
     void controlTable();
     void focusStartsOnCloseAndTabFollowsTheTemplate();
     void radioButtonsAreOneGroupMovedByArrows();
+    void tabCycleFromEveryControl_data();
+    void tabCycleFromEveryControl();
     void keys_data();
     void keys();
     void closeBoxEndsTheDialogWithAPicture();
@@ -415,6 +417,53 @@ void DialogTest::radioButtonsAreOneGroupMovedByArrows()
     QTest::keyClick(png, Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), bmp);
     QVERIFY(bmp->isChecked());
+}
+
+void DialogTest::tabCycleFromEveryControl_data()
+{
+    QTest::addColumn<QString>("from"); // the focused control; the radio buttons get it by a click
+    QTest::addColumn<QString>("next"); // where Tab goes
+    QTest::addColumn<QString>("previous"); // where Shift+Tab goes
+
+    QTest::newRow("閉じる") << "IDCANCEL" << "IDC_SOURCE_TEXT" << "IDC_BOLD";
+    QTest::newRow("the edit box") << "IDC_SOURCE_TEXT" << "IDC_GENERATE" << "IDCANCEL";
+    QTest::newRow("↓生成↓") << "IDC_GENERATE" << "IDC_TEXT_COLOR" << "IDC_SOURCE_TEXT";
+    QTest::newRow("text colour") << "IDC_TEXT_COLOR" << "IDC_BACK_COLOR" << "IDC_GENERATE";
+    QTest::newRow("background colour") << "IDC_BACK_COLOR" << "IDC_RESET_DEFAULTS" << "IDC_TEXT_COLOR";
+    QTest::newRow("既定値に戻す") << "IDC_RESET_DEFAULTS" << "IDC_SAVE" << "IDC_BACK_COLOR";
+    QTest::newRow("保存") << "IDC_SAVE" << "IDC_FALLBACK_FONT" << "IDC_RESET_DEFAULTS";
+    // The radio buttons are no tab stops, but Tab goes on from them in template order.
+    QTest::newRow("PNG形式") << "IDC_FORMAT_PNG" << "IDC_FALLBACK_FONT" << "IDC_SAVE";
+    QTest::newRow("BMP形式") << "IDC_FORMAT_BMP" << "IDC_FALLBACK_FONT" << "IDC_SAVE";
+    QTest::newRow("the font list") << "IDC_FALLBACK_FONT" << "IDC_BOLD" << "IDC_SAVE";
+    QTest::newRow("太字") << "IDC_BOLD" << "IDCANCEL" << "IDC_FALLBACK_FONT";
+}
+
+void DialogTest::tabCycleFromEveryControl()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+
+    for (const bool forward : { true, false }) {
+        CFontImageDlg dialog;
+        ShowActive(dialog);
+        QWidget* start = Control<QWidget>(dialog, from.toLatin1().constData());
+        if (qobject_cast<QRadioButton*>(start)) {
+            // A radio button's focus has passed through the other one first.
+            auto* other = Control<QRadioButton>(dialog, from == QLatin1String("IDC_FORMAT_PNG") ? "IDC_FORMAT_BMP" : "IDC_FORMAT_PNG");
+            QTest::mouseClick(other, Qt::LeftButton);
+            QTest::mouseClick(start, Qt::LeftButton);
+        } else {
+            start->setFocus(Qt::OtherFocusReason);
+        }
+        QCOMPARE(QApplication::focusWidget(), start);
+        if (forward)
+            QTest::keyClick(start, Qt::Key_Tab);
+        else
+            QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), forward ? next : previous);
+    }
 }
 
 void DialogTest::keys_data()

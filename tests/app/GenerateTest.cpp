@@ -37,6 +37,20 @@ Expected Generate(CFontImageDlg& dialog, const QString& text)
     return expected;
 }
 
+// The colours along a line of pixels, each with how many pixels it covers
+// in a row.
+QList<std::pair<QRgb, int>> Runs(const QList<QRgb>& pixels)
+{
+    QList<std::pair<QRgb, int>> runs;
+    for (const QRgb pixel : pixels) {
+        if (!runs.isEmpty() && runs.last().first == pixel)
+            ++runs.last().second;
+        else
+            runs.append({ pixel, 1 });
+    }
+    return runs;
+}
+
 } // namespace
 
 class GenerateTest : public QObject {
@@ -49,6 +63,8 @@ private slots:
     void previewIsCrispAtAnyPixelRatio_data();
     void previewIsCrispAtAnyPixelRatio();
     void previewIsClippedToItsFrame();
+    void previewFrameMeetsThePicture_data();
+    void previewFrameMeetsThePicture();
 };
 
 void GenerateTest::initTestCase()
@@ -236,6 +252,73 @@ void GenerateTest::previewIsClippedToItsFrame()
         for (int x = 0; x < image.width(); ++x)
             if (!inner.contains(x, y))
                 QVERIFY2(image.pixel(x, y) == frame.pixel(x, y), qPrintable(QStringLiteral("edge pixel (%1, %2)").arg(x).arg(y)));
+}
+
+void GenerateTest::previewFrameMeetsThePicture_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("offset"); // where the preview lies in the window, in logical pixels
+    for (const qreal ratio : { 1.0, 1.5, 2.0, 3.0 }) {
+        for (const int offset : { 0, 7 })
+            QTest::addRow("ratio %g, offset %d", ratio, offset) << ratio << offset;
+    }
+}
+
+void GenerateTest::previewFrameMeetsThePicture()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, offset);
+
+    CFontImageDlg dialog;
+    CModalDriver driver;
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ABC"));
+    dialog.OnGenerate();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    auto* preview = Control<CPreviewFrame>(dialog, "IDC_PREVIEW");
+    // Just the canvas's size within the frame, so that the picture meets the
+    // frame on all four sides.
+    const int edge = CPreviewFrame::kEdge + 1;
+    preview->resize(kCanvasWidth + 2 * edge, kCanvasHeight + 2 * edge);
+
+    const QSize logical = preview->size() + QSize(2 * offset, 2 * offset);
+    QImage image(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    preview->render(&image, QPoint(offset, offset));
+
+    const QPalette& colours = preview->palette();
+    const QRgb outside[] = { QColor(Qt::magenta).rgb(), colours.window().color().rgb() };
+    const QList<QRgb> expected { colours.dark().color().rgb(), colours.shadow().color().rgb(), qRgb(0, 0, 0), qRgb(255, 255, 255),
+        qRgb(0, 0, 0), colours.midlight().color().rgb(), colours.light().color().rgb() };
+    // Across the middle of the picture, and down it: the two lines of the
+    // sunken edge, the black frame and the picture's white background, with
+    // nothing in between and every line as wide as its opposite.
+    int lineWidth = 0;
+    for (const bool across : { true, false }) {
+        QList<QRgb> pixels;
+        const int length = across ? image.width() : image.height();
+        for (int i = 0; i < length; ++i)
+            pixels << (image.pixel(across ? i : image.width() / 2, across ? image.height() / 2 : i) | 0xFF000000);
+        QList<std::pair<QRgb, int>> runs = Runs(pixels);
+        while (!runs.isEmpty() && std::find(std::begin(outside), std::end(outside), runs.first().first | 0xFF000000) != std::end(outside))
+            runs.removeFirst();
+        while (!runs.isEmpty() && std::find(std::begin(outside), std::end(outside), runs.last().first | 0xFF000000) != std::end(outside))
+            runs.removeLast();
+        QStringList seen;
+        for (const auto& [colour, count] : runs)
+            seen << QStringLiteral("#%1 x %2").arg(colour & 0xFFFFFF, 6, 16, QChar(u'0')).arg(count);
+        const QString description = QStringLiteral("%1: %2").arg(across ? QStringLiteral("across") : QStringLiteral("down"), seen.join(QStringLiteral(", ")));
+        QVERIFY2(runs.size() == expected.size(), qPrintable(description));
+        for (int i = 0; i < runs.size(); ++i) {
+            QVERIFY2((runs[i].first | 0xFF000000) == (expected[i] | 0xFF000000), qPrintable(description));
+            if (i == 3)
+                continue;
+            if (lineWidth == 0)
+                lineWidth = runs[i].second;
+            QVERIFY2(runs[i].second == lineWidth, qPrintable(description));
+        }
+    }
+    QVERIFY(lineWidth >= 1 && lineWidth <= qCeil(ratio));
 }
 
 QTEST_MAIN(GenerateTest)

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace kanapix;
 using namespace kanapix::test;
@@ -27,12 +30,13 @@ struct FileDialogSeen {
     bool nonNative { false };
     bool confirmsOverwrite { false };
     QString nameAtOpen;
+    QString folderAtOpen;
     QWidget* parent { nullptr };
     bool stayedOpen { false };
 };
 
-// Records the save dialog, then types the name into it and presses its Save
-// button; with no name, cancels. A dialog that stays open (a declined
+// Records the save dialog, then goes to the folder, types the name into it
+// and presses its Save button; with no name, cancels there. A dialog that stays open (a declined
 // replacement) is cancelled afterwards.
 CModalDriver::Handler AnswerSaveDialog(FileDialogSeen* seen, const QString& folder, const QString& name)
 {
@@ -51,11 +55,13 @@ CModalDriver::Handler AnswerSaveDialog(FileDialogSeen* seen, const QString& fold
         seen->parent = dialog->parentWidget();
         auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         seen->nameAtOpen = nameEdit ? nameEdit->text() : QStringLiteral("<no name field>");
+        seen->folderAtOpen = dialog->directory().absolutePath();
+        if (!folder.isEmpty())
+            dialog->setDirectory(folder);
         if (name.isEmpty() || !nameEdit) {
             dialog->reject();
             return;
         }
-        dialog->setDirectory(folder);
         nameEdit->setText(name);
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
@@ -98,6 +104,8 @@ private slots:
     void refusesWithoutAPicture();
     void savesThroughTheFileDialog_data();
     void savesThroughTheFileDialog();
+    void opensInTheFolderOfTheLastSave_data();
+    void opensInTheFolderOfTheLastSave();
 
 private:
     QStringList m_homeBefore;
@@ -263,6 +271,77 @@ void SaveTest::savesThroughTheFileDialog()
     QCOMPARE(file.read(signature.size()), signature);
     QCOMPARE(PictureDiffers(path, dialog.Canvas(), dialog.PictureWidth(), dialog.PictureHeight()), QString());
     QCOMPARE(dialog.PictureHeight(), 48);
+}
+
+void SaveTest::opensInTheFolderOfTheLastSave_data()
+{
+    // Each earlier step is "FOLDER NAME" (a save, refused for a jpg name),
+    // "FOLDER" (a cancel after going there) or "new window" (the next run of
+    // the program). A FOLDER is A or B, or a path.
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QString>("opensIn"); // "." for the working directory
+
+    QTest::newRow("the first save") << QStringList {} << ".";
+    QTest::newRow("after a save") << QStringList { "A a.png" } << "A";
+    QTest::newRow("after two saves") << QStringList { "A a.png", "B b.bmp" } << "B";
+    QTest::newRow("a cancel elsewhere changes nothing") << QStringList { "A a.png", "B" } << "A";
+    QTest::newRow("a cancelled first dialog") << QStringList { "B" } << ".";
+    QTest::newRow("a refused name saves nothing") << QStringList { "A a.png", "B b.jpg" } << "A";
+    QTest::newRow("a failed write saves nothing") << QStringList { "A a.png", "/proc a.png" } << "A";
+    QTest::newRow("nothing is kept for the next run") << QStringList { "A a.png", "new window" } << ".";
+}
+
+void SaveTest::opensInTheFolderOfTheLastSave()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QString, opensIn);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QDir root(temporary.path());
+    QVERIFY(root.mkdir(QStringLiteral("A")) && root.mkdir(QStringLiteral("B")));
+    const auto folderOf = [&](const QString& key) { return key == QLatin1String(".") ? QDir::currentPath() : root.filePath(key); };
+    const auto written = [&](const QString& folder) { return folder.startsWith(root.path()); }; // /proc refuses
+
+    auto dialog = std::make_unique<CFontImageDlg>();
+    const auto generate = [&] {
+        dialog->show();
+        TypeText(Control<QPlainTextEdit>(*dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん"));
+        dialog->OnGenerate();
+    };
+    CModalDriver driver;
+    generate();
+    for (const QString& step : earlier) {
+        if (step == QLatin1String("new window")) {
+            dialog = std::make_unique<CFontImageDlg>();
+            generate();
+            continue;
+        }
+        const QStringList parts = step.split(u' ');
+        const QString name = parts.value(1);
+        FileDialogSeen seen;
+        QList<MessageSeen> messages;
+        // A save names its folder in the full path typed; a cancel goes to
+        // the folder first.
+        if (name.isEmpty())
+            driver.Expect(AnswerSaveDialog(&seen, folderOf(parts[0]), {}));
+        else
+            driver.Expect(AnswerSaveDialog(&seen, {}, QDir(folderOf(parts[0])).filePath(name)));
+        if (name.endsWith(QLatin1String(".jpg")) || !written(folderOf(parts[0])))
+            driver.Expect(AnswerMessage(&messages));
+        dialog->OnSave();
+        QCOMPARE(driver.Pending(), 0);
+        if (!name.isEmpty() && !name.endsWith(QLatin1String(".jpg")) && written(folderOf(parts[0])))
+            QVERIFY(QFileInfo::exists(QDir(folderOf(parts[0])).filePath(name)));
+    }
+
+    FileDialogSeen seen;
+    driver.Expect(AnswerSaveDialog(&seen, {}, {}));
+    dialog->OnSave();
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(seen.isFileDialog);
+    QCOMPARE(seen.folderAtOpen, folderOf(opensIn));
 }
 
 QTEST_MAIN(SaveTest)

@@ -1,0 +1,188 @@
+#include "app/FontImageApp.h"
+#include "app/FontImageDlg.h"
+#include "support/AppTestSupport.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kanapix;
+using namespace kanapix::test;
+
+namespace {
+
+bool HasJapanese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF) || (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF);
+    });
+}
+
+// Every text a dialog shows: its title, its buttons, its labels and, for a
+// message box, its message.
+QStringList TextsOf(QWidget* modal)
+{
+    QStringList texts { modal->windowTitle() };
+    for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QLabel* label : modal->findChildren<QLabel*>())
+        texts << label->text();
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        texts << box->text();
+    return texts;
+}
+
+// The items of a menu, without their shortcuts.
+QStringList TextsOf(QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text().section(u'\t', 0, 0);
+    return texts;
+}
+
+CModalDriver::Handler RecordAndClose(QStringList* texts, QMessageBox::StandardButton button = QMessageBox::NoButton)
+{
+    return [=](QWidget* modal) {
+        *texts = TextsOf(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(button))
+            box->button(button)->click();
+        else
+            static_cast<QDialog*>(modal)->reject();
+    };
+}
+
+} // namespace
+
+// Qt's own dialogs and menus in the window speak Japanese in every locale,
+// the C locale of the tests included.
+class QtDialogTextsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void formatsAsJapanese();
+    void qtTextsAreJapanese_data();
+    void qtTextsAreJapanese();
+};
+
+void QtDialogTextsTest::initTestCase()
+{
+    if (!TestFontsInstalled())
+        QSKIP("the IPA fonts and DejaVu Sans are not installed");
+}
+
+void QtDialogTextsTest::formatsAsJapanese()
+{
+    QCOMPARE(QLocale().language(), QLocale::Japanese);
+    QCOMPARE(QLocale().territory(), QLocale::Japan);
+}
+
+void QtDialogTextsTest::qtTextsAreJapanese_data()
+{
+    QTest::addColumn<QString>("opened");
+    // Each a translation context and an English source text, which must
+    // show translated.
+    QTest::addColumn<QStringList>("sources");
+
+    QTest::newRow("colour chooser") << "colour chooser"
+                                    << QStringList { "QColorDialog", "&Basic colors", "QColorDialog", "&Add to Custom Colors",
+                                           "QPlatformTheme", "Cancel" };
+    QTest::newRow("save dialog") << "save dialog"
+                                 << QStringList { "QFileDialog", "Save As", "QFileDialog", "Look in:", "QFileDialog", "File &name:",
+                                        "QPlatformTheme", "Cancel" };
+    QTest::newRow("overwrite question") << "overwrite question"
+                                        << QStringList { "QFileDialog", "%1 already exists.\nDo you want to replace it?",
+                                               "QPlatformTheme", "&Yes", "QPlatformTheme", "&No" };
+    QTest::newRow("the edit box's menu") << "context menu"
+                                         << QStringList { "QWidgetTextControl", "&Undo", "QWidgetTextControl", "&Paste",
+                                                "QWidgetTextControl", "Select All" };
+}
+
+void QtDialogTextsTest::qtTextsAreJapanese()
+{
+    QFETCH(QString, opened);
+    QFETCH(QStringList, sources);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString existing = QStringLiteral("picture.png");
+    QFile file(QDir(temporary.path()).filePath(existing));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT");
+    TypeText(edit, QStringLiteral("ぽえーん"));
+    dialog.OnGenerate();
+    CModalDriver driver;
+    QStringList texts;
+
+    if (opened == QLatin1String("colour chooser")) {
+        driver.Expect(RecordAndClose(&texts));
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_TEXT_COLOR"), Qt::LeftButton);
+    } else if (opened == QLatin1String("save dialog")) {
+        driver.Expect(RecordAndClose(&texts));
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    } else if (opened == QLatin1String("overwrite question")) {
+        driver.Expect([&](QWidget* modal) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+            auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (fileDialog && nameEdit && buttons) {
+                fileDialog->setDirectory(temporary.path());
+                nameEdit->setText(existing);
+                buttons->button(QDialogButtonBox::Save)->click(); // asks the question; No leaves the dialog open
+            }
+            static_cast<QDialog*>(modal)->reject();
+        });
+        driver.Expect(RecordAndClose(&texts, QMessageBox::No));
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    } else {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                texts = TextsOf(menu);
+                menu->close();
+            }
+        });
+        poll.start(5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit->viewport(), &event);
+        QTRY_VERIFY(!texts.isEmpty()); // the menu pops up and returns
+    }
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(!texts.isEmpty());
+
+    for (int i = 0; i + 1 < sources.size(); i += 2) {
+        QString translated = QCoreApplication::translate(sources[i].toLatin1().constData(), sources[i + 1].toUtf8().constData());
+        if (translated.contains(QLatin1String("%1")))
+            translated = translated.arg(existing);
+        QVERIFY2(HasJapanese(translated), qPrintable(QStringLiteral("no Japanese for \"%1\": \"%2\"").arg(sources[i + 1], translated)));
+        QVERIFY2(texts.contains(translated), qPrintable(QStringLiteral("\"%1\" not among: %2").arg(translated, texts.join(QStringLiteral(" | ")))));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // The application itself, which sets up the translations.
+    CFontImageApp app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QtDialogTextsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "QtDialogTextsTest.moc"
