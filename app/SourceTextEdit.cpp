@@ -103,11 +103,13 @@ void CSourceTextEdit::inputMethodEvent(QInputMethodEvent* event)
     const QString commit = WithPlainLineBreaks(event->commitString());
     const SourceTextInsertion fit = FitSourceTextInsertion(kept.toStdString(), commit.toStdString());
     if (!fit.LeftSomethingOut()) {
-        if (commit == event->commitString()) {
+        // The commit with plain line breaks and its kana composed.
+        const QString fitting = QString::fromStdString(fit.fitting);
+        if (fitting == event->commitString()) {
             QPlainTextEdit::inputMethodEvent(event);
         } else {
             QInputMethodEvent plain(event->preeditString(), event->attributes());
-            plain.setCommitString(commit, event->replacementStart(), event->replacementLength());
+            plain.setCommitString(fitting, event->replacementStart(), event->replacementLength());
             QPlainTextEdit::inputMethodEvent(&plain);
         }
         return;

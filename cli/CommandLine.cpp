@@ -1,5 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
 namespace kanapix {
 
 namespace {
@@ -15,16 +19,65 @@ int HexValue(char c)
     return -1;
 }
 
+// An option with a value; given twice, the last value counts.
+CLI::Option* AddValue(CLI::App& app, const std::string& names, std::string& target, const std::string& valueName)
+{
+    return app.add_option(names, target)->type_name(valueName)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// A flag that takes no value, not even "--bold=yes".
+CLI::Option* AddFlag(CLI::App& app, const std::string& names, bool& target)
+{
+    return app.add_flag(names, target)->disable_flag_override();
+}
+
+// An option whose value is a colour; a value that is none is a usage error.
+CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target)
+{
+    return app.add_option_function<std::string>(name, [&target, name](const std::string& text) {
+                  const std::optional<Color> color = ParseColor(text);
+                  if (!color)
+                      throw CLI::ValidationError(name + " wants a colour as #RRGGBB, RRGGBB or #RGB, not '" + text + "'");
+                  target = *color;
+              })
+        ->type_name("COLOR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// CLI11's words for a missing or unwanted value, in the words of the help:
+// "--output: 1 required TEXT missing" names the option by its long name.
+std::string Reworded(const CLI::App& app, const CLI::ParseError& error)
+{
+    const std::string what = error.what();
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_positional())
+            continue;
+        const std::string name = option->get_name();
+        std::string names = option->get_name(false, true);
+        std::replace(names.begin(), names.end(), ',', '/');
+        if (what.starts_with(name + ": ") && what.find(" required ") != std::string::npos && what.ends_with(" missing"))
+            return names + " needs a value";
+        if (what.find("disallowed flag override") != std::string::npos && what.starts_with(option->get_single_name() + " "))
+            return names + " takes no value";
+    }
+    return what;
+}
+
 } // namespace
 
 std::optional<Color> ParseColor(std::string_view text)
 {
-    if (text.size() != 7 || text[0] != '#')
+    if (text.starts_with('#'))
+        text.remove_prefix(1);
+    else if (text.size() != 6)
+        return std::nullopt; // a bare RGB would read as a name
+    if (text.size() != 6 && text.size() != 3)
         return std::nullopt;
+    const size_t digits = text.size() / 3;
     uint8_t channels[3];
-    for (int i = 0; i < 3; ++i) {
-        const int high = HexValue(text[1 + 2 * i]);
-        const int low = HexValue(text[2 + 2 * i]);
+    for (size_t i = 0; i < 3; ++i) {
+        const int high = HexValue(text[i * digits]);
+        const int low = HexValue(text[i * digits + digits - 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[i] = static_cast<uint8_t>(high * 16 + low);
@@ -36,96 +89,44 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
 {
     ParsedCommandLine parsed;
     RenderOptions& options = parsed.options;
-    bool wantsHelp = false, wantsVersion = false, wantsFonts = false, sawOutput = false, sawStandardInput = false;
-    const auto fail = [&](std::string error) {
-        if (parsed.error.empty())
-            parsed.error = std::move(error);
-    };
+    bool wantsHelp = false, wantsVersion = false, wantsFonts = false;
+    std::string face;
 
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-') {
-            options.texts.emplace_back(argument);
-            continue;
-        }
-        if (argument == "-") {
-            if (sawStandardInput)
-                fail("'-' given twice");
-            sawStandardInput = true;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    // The help is main.cpp's own text; every option listed there is set up here.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(); // unknown options are named below, in the program's words
+    CLI::Option* output = AddValue(app, "-o,--output", options.output, "FILE");
+    AddColor(app, "--text-color", options.textColor);
+    AddColor(app, "--back-color", options.backColor);
+    CLI::Option* font = AddValue(app, "--font", face, "FACE");
+    AddFlag(app, "--bold", options.bold);
+    AddFlag(app, "--list-fonts", wantsFonts);
+    CLI::Option* help = AddFlag(app, "-h,--help", wantsHelp);
+    AddFlag(app, "-V,--version", wantsVersion);
+    app.add_option("TEXT", options.texts);
 
-        // The option's value: after '=' (or right after -o), else the next argument.
-        std::string_view name = argument;
-        std::optional<std::string_view> attached;
-        if (argument.starts_with("--")) {
-            if (const size_t equals = argument.find('='); equals != std::string_view::npos) {
-                name = argument.substr(0, equals);
-                attached = argument.substr(equals + 1);
-            }
-        } else if (argument.starts_with("-o") && argument.size() > 2) {
-            name = "-o";
-            attached = argument.substr(2);
-        }
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (attached)
-                return attached;
-            if (i + 1 < arguments.size())
-                return std::string_view(arguments[++i]);
-            fail(std::string(name) + " needs a value");
-            return std::nullopt;
-        };
-        const auto flag = [&](bool& target) {
-            if (attached)
-                fail(std::string(name) + " takes no value");
-            target = true;
-        };
-        const auto color = [&](Color& target) {
-            if (const auto text = value()) {
-                if (const auto parsedColor = ParseColor(*text))
-                    target = *parsedColor;
-                else
-                    fail(std::string(name) + " wants a colour as #RRGGBB, not '" + std::string(*text) + "'");
-            }
-        };
-
-        if (name == "-o") {
-            if (const auto text = value()) {
-                options.output = *text;
-                sawOutput = true;
-            }
-        } else if (name == "--text-color") {
-            color(options.textColor);
-        } else if (name == "--back-color") {
-            color(options.backColor);
-        } else if (name == "--font") {
-            if (const auto text = value())
-                options.face = std::string(*text);
-        } else if (name == "--bold") {
-            flag(options.bold);
-        } else if (name == "--list-fonts") {
-            flag(wantsFonts);
-        } else if (name == "--help" || name == "-h") {
-            flag(wantsHelp);
-        } else if (name == "--version") {
-            flag(wantsVersion);
-        } else {
-            fail("unknown option '" + std::string(argument) + "'");
-        }
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        // --help wins even over a mistake that came after it.
+        if (help->count() == 0)
+            parsed.error = Reworded(app, error);
     }
-
-    if (wantsHelp) {
-        options.action = RenderOptions::Action::Help;
+    if (wantsHelp || help->count() != 0) {
         parsed.error.clear();
+        options.action = RenderOptions::Action::Help;
         return parsed;
     }
     if (!parsed.error.empty())
         return parsed;
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--") { // the first "--", which ended the options
+            parsed.error = "unknown option '" + extra + "'";
+            return parsed;
+        }
+    }
     if (wantsVersion) {
         options.action = RenderOptions::Action::Version;
         return parsed;
@@ -134,13 +135,21 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
         options.action = RenderOptions::Action::ListFonts;
         return parsed;
     }
-    options.readStandardInput = sawStandardInput;
-    if (sawStandardInput && !options.texts.empty())
-        fail("give the text either as TEXT or as '-' (standard input), not both");
-    else if (!sawStandardInput && options.texts.empty())
-        fail("no text: give TEXT, or '-' to read it from standard input");
-    else if (!sawOutput)
-        fail("no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output");
+    if (font->count() != 0)
+        options.face = face;
+
+    // "-" stands for standard input among the TEXT arguments.
+    const auto standardInput = std::count(options.texts.begin(), options.texts.end(), "-");
+    std::erase(options.texts, "-");
+    options.readStandardInput = standardInput != 0;
+    if (standardInput > 1)
+        parsed.error = "'-' given twice";
+    else if (standardInput != 0 && !options.texts.empty())
+        parsed.error = "give the text either as TEXT or as '-' (standard input), not both";
+    else if (standardInput == 0 && options.texts.empty())
+        parsed.error = "no text: give TEXT, or '-' to read it from standard input";
+    else if (output->count() == 0)
+        parsed.error = "no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output";
     return parsed;
 }
 

@@ -24,15 +24,16 @@ struct RenderOptions {
 
 struct ParsedCommandLine {
     RenderOptions options;
-    std::string error; // a usage error when not empty
+    std::string error; // a usage error when not empty, one line
 };
 
-// Reads the arguments after the program's name. --help, --version and
-// --list-fonts win over everything else; otherwise TEXT or "-", and -o, are
-// required. Options may come before or after TEXT; "--" ends them.
+// Reads the arguments after the program's name. --help wins over everything
+// else, then --version and --list-fonts; otherwise TEXT or "-", and -o, are
+// required. Options may come before or after TEXT; "--" ends them. An option
+// given twice takes its last value.
 ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
 
-// "#RRGGBB", hex digits in either case; nothing else.
+// "#RRGGBB", "RRGGBB" or "#RGB", hex digits in either case; nothing else.
 std::optional<Color> ParseColor(std::string_view text);
 
 } // namespace kanapix

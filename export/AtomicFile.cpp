@@ -15,6 +15,8 @@ namespace {
 constexpr int kNameAttempts = 100;
 // File names have at most 255 bytes; the temporary one adds 12 to what it keeps.
 constexpr size_t kNameBytesKept = 200;
+// As many links as the system follows in one path.
+constexpr int kMaxLinkHops = 40;
 
 uint64_t Mix(uint64_t x)
 {
@@ -40,18 +42,31 @@ std::string TemporaryName(const std::string& target)
     return name + ".tmp";
 }
 
-// The file a symbolic link leads to, so that the link survives the rename.
-std::string ResolveTarget(const std::string& path)
+// The file that path names once its symbolic links are followed, so that a
+// link survives the rename; a link that leads nowhere yet leads to the file
+// to create. Links in the folders on the way are the system's to follow.
+int ResolveTarget(const std::string& path, std::string& target)
 {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+    target = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return 0; // whatever else is wrong, creating the file will say
+        std::string leadsTo(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), leadsTo.data(), leadsTo.size());
+        if (length < 0)
+            return errno;
+        if (static_cast<size_t>(length) >= leadsTo.size())
+            return ENAMETOOLONG; // the link changed while it was read
+        leadsTo.resize(static_cast<size_t>(length));
+        if (leadsTo.starts_with('/')) {
+            target = leadsTo;
+        } else {
+            const size_t slash = target.rfind('/');
+            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + leadsTo;
+        }
+    }
+    return ELOOP;
 }
 
 // Makes the rename itself durable. The new file is in place either way, so
@@ -82,9 +97,18 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
 
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
 {
-    const std::string target = ResolveTarget(path);
+    std::string target;
+    if (const int error = ResolveTarget(path, target))
+        return error;
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // The rename needs only the folder's permission, so it would replace a
+    // file the user may not write. Root may write any file: one without any
+    // write bit is read-only on purpose, and is kept for root too.
+    if (replacing && (old.st_mode & 0222) == 0)
+        return EACCES;
+    if (replacing && fileSystem.Access(target, W_OK) != 0)
+        return errno;
 
     std::string temporary;
     int fd = -1;

@@ -13,11 +13,13 @@
 // than the old file; a new file is not flushed: it has nothing to lose, and
 // the flush costs more than all the rest of a save.
 // A new file gets newFileMode less the umask. A replaced file keeps its mode
-// and, where the system allows, its owner. A symbolic link to an existing
-// file is followed: the file it points to is replaced, the link stays.
-// The calls whose failure decides the outcome (create, write, flush, close,
-// rename, and the removal of the temporary file) go through fileSystem, so
-// that tests can make any of them fail.
+// and, where the system allows, its owner. A symbolic link is followed: the
+// file it points to is replaced, or created when the link leads to no file
+// yet, and the link stays. An existing file that the user may not write
+// (EACCES), or that nobody may write, is not replaced.
+// The calls whose failure decides the outcome (the write permission, create,
+// write, flush, close, rename, and the removal of the temporary file) go
+// through fileSystem, so that tests can make any of them fail.
 
 #include "export/FileSystem.h"
 

@@ -8,6 +8,11 @@
 
 namespace kanapix {
 
+int CFileSystem::Access(const std::string& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS);
+}
+
 int CFileSystem::CreateNew(const std::string& path, mode_t mode)
 {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -17,6 +17,9 @@ class CFileSystem {
 public:
     virtual ~CFileSystem() = default;
 
+    // Whether the user may access path in the given way (access(2) modes),
+    // by the effective user and group IDs: 0 or -1.
+    virtual int Access(const std::string& path, int mode);
     // A new file, opened for writing; fails when the path exists. The file
     // gets mode less the umask. Returns a file descriptor or -1.
     virtual int CreateNew(const std::string& path, mode_t mode);

@@ -15,9 +15,9 @@ std::optional<ImageFormat> FormatFromFileName(std::string_view path)
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    if (extension == "png")
+    if (extension == kImageExtensions[static_cast<int>(ImageFormat::Png)])
         return ImageFormat::Png;
-    if (extension == "bmp")
+    if (extension == kImageExtensions[static_cast<int>(ImageFormat::Bmp)])
         return ImageFormat::Bmp;
     return std::nullopt;
 }

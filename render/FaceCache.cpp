@@ -167,6 +167,12 @@ std::optional<CFaceCache> CFaceCache::Parse(std::string_view text)
             if (!family || !generic || !bold || !character || !face)
                 return std::nullopt;
             cache.m_characters[{ std::move(*family), std::move(*generic), *bold, static_cast<char32_t>(*character) }] = std::move(*face);
+        } else if (kind == "installed" && rest.size() == 2) {
+            auto family = Unescape(rest[0]);
+            const auto installed = FlagOf(rest[1]);
+            if (!family || !installed)
+                return std::nullopt;
+            cache.m_installed[std::move(*family)] = *installed;
         } else if (kind == "default" && rest.size() == 1) {
             auto face = Unescape(rest[0]);
             if (!face)
@@ -193,6 +199,8 @@ std::string CFaceCache::Serialize() const
         out += "char\t" + Escape(family) + '\t' + Escape(generic) + '\t' + Flag(bold) + '\t'
             + std::to_string(static_cast<uint32_t>(character)) + '\t' + FieldsOf(face) + '\n';
     }
+    for (const auto& [family, installed] : m_installed)
+        out += "installed\t" + Escape(family) + '\t' + Flag(installed) + '\n';
     if (m_defaultFace)
         out += "default\t" + Escape(*m_defaultFace) + '\n';
     out += std::string(kEnd) + '\n';
@@ -243,8 +251,15 @@ std::optional<CachedFace> CFaceCache::Character(const CharacterKey& key) const
     return found->second;
 }
 
+std::optional<bool> CFaceCache::Installed(const std::string& family) const
+{
+    const auto found = m_installed.find(family);
+    return found == m_installed.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
 void CFaceCache::ClearLookups()
 {
+    m_installed.clear();
     m_faces.clear();
     m_characters.clear();
     m_defaultFace.reset();

@@ -50,6 +50,9 @@ public:
     std::optional<CachedFace> Character(const CharacterKey& key) const;
     void SetCharacter(const CharacterKey& key, CachedFace face) { m_characters[key] = std::move(face); }
     const std::optional<std::string>& DefaultFace() const { return m_defaultFace; }
+    // Whether an installed family has the name; nothing when unknown.
+    std::optional<bool> Installed(const std::string& family) const;
+    void SetInstalled(const std::string& family, bool installed) { m_installed[family] = installed; }
     void SetDefaultFace(std::string face) { m_defaultFace = std::move(face); }
 
     // Forgets every lookup, keeping the fingerprint.
@@ -59,6 +62,7 @@ private:
     std::map<FaceKey, CachedFace> m_faces;
     std::map<CharacterKey, CachedFace> m_characters;
     std::optional<std::string> m_defaultFace;
+    std::map<std::string, bool> m_installed;
 };
 
 } // namespace kanapix

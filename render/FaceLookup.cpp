@@ -38,6 +38,16 @@ std::string CFaceLookup::DefaultFace()
     return face;
 }
 
+bool CFaceLookup::IsInstalledFamily(const std::string& family)
+{
+    if (const std::optional<bool> cached = m_cache ? m_cache->Installed(family) : std::nullopt)
+        return *cached;
+    ++m_lookups;
+    const bool installed = !InstalledFamilyNames(family).empty();
+    Remember([&](CFaceCache& cache) { cache.SetInstalled(family, installed); });
+    return installed;
+}
+
 void CFaceLookup::StartCache(std::string_view text)
 {
     m_cache = CFaceCache::Parse(text);

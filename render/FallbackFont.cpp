@@ -231,6 +231,11 @@ std::string CFallbackFont::DefaultFace()
     return Locked([&](FontEngine& engine) { return engine.Lookup().DefaultFace(); });
 }
 
+bool CFallbackFont::IsInstalledFamily(const std::string& family)
+{
+    return Locked([&](FontEngine& engine) { return engine.Lookup().IsInstalledFamily(family); });
+}
+
 int CFallbackFont::FontConfigLookups()
 {
     return Locked([&](FontEngine& engine) { return engine.Lookup().Lookups(); });

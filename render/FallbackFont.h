@@ -59,6 +59,8 @@ public:
 
     // The face the face list preselects (FontList.h), through the cache when one is used.
     static std::string DefaultFace();
+    // Whether an installed family has the name, through the cache when one is used.
+    static bool IsInstalledFamily(const std::string& family);
 
     // How many lookups this process made through fontconfig.
     static int FontConfigLookups();

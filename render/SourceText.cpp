@@ -34,8 +34,11 @@ SourceTextCheck ToSourceText(std::string_view utf8)
     std::string withCrLf;
     withCrLf.reserve(utf8.size() + 8);
     check.lineCount = 1;
+    std::optional<size_t> firstNul;
     for (size_t at = 0; at < utf8.size();) {
         const char c = utf8[at];
+        if (c == '\0' && !firstNul)
+            firstNul = at;
         if (c == '\r' || c == '\n') {
             withCrLf += "\r\n";
             ++check.lineCount;
@@ -51,6 +54,12 @@ SourceTextCheck ToSourceText(std::string_view utf8)
         withCrLf.append(utf8.substr(at, length));
         at += length;
     }
+    if (firstNul) {
+        check.problem = SourceTextCheck::Problem::HasNul;
+        check.byteOffset = *firstNul;
+        return check;
+    }
+    withCrLf = ComposeKana(withCrLf);
 
     std::optional<std::string> sjis = Utf8ToCp932(withCrLf, &check.offender);
     if (!sjis) {
@@ -73,8 +82,12 @@ SourceTextCheck ToSourceText(std::string_view utf8)
     return check;
 }
 
-SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_view inserted)
+SourceTextInsertion FitSourceTextInsertion(std::string_view keptText, std::string_view insertedText)
 {
+    const std::string keptComposed = ComposeKana(keptText);
+    const std::string insertedComposed = ComposeKana(insertedText);
+    const std::string_view kept = keptComposed;
+    const std::string_view inserted = insertedComposed;
     size_t bytes = 0;
     int lines = 1;
     for (size_t at = 0; at < kept.size();) {
@@ -95,6 +108,10 @@ SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_vi
         const std::string_view text = inserted.substr(at, unit.length);
         at += unit.length;
         size_t more = 2;
+        if (text == std::string_view("\0", 1)) {
+            ++insertion.nulCount;
+            continue;
+        }
         if (!unit.lineBreak) {
             char32_t offender = 0;
             const std::optional<std::string> sjis = Utf8ToCp932(text, &offender);
@@ -135,6 +152,20 @@ std::string DescribeLeftOut(const SourceTextInsertion& insertion)
         if (insertion.noShiftJisForm.size() > 1)
             note += "など " + std::to_string(insertion.noShiftJisForm.size()) + " 文字";
         note += "は Shift-JIS にない文字なので入れませんでした。";
+        // ¥ and ‾ look typeable; say what to type instead.
+        std::vector<char32_t> named;
+        for (const char32_t c : insertion.noShiftJisForm) {
+            const char32_t standIn = FullWidthStandIn(c);
+            if (standIn == 0 || std::find(named.begin(), named.end(), c) != named.end())
+                continue;
+            named.push_back(c);
+            note += "「" + CodePointToUtf8(c) + "」は全角の「" + CodePointToUtf8(standIn) + "」で入れてください。";
+        }
+    }
+    if (insertion.nulCount != 0) {
+        if (!note.empty())
+            note += '\n';
+        note += "NUL 文字（U+0000）は入れませんでした。";
     }
     if (insertion.cut != SourceTextInsertion::Cut::None) {
         if (!note.empty())

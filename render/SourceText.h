@@ -16,6 +16,7 @@ struct SourceTextCheck {
     enum class Problem {
         None,
         NotUtf8, // byteOffset: where the input stops being UTF-8
+        HasNul, // byteOffset: where the first NUL is
         NoShiftJisForm, // offender: the first character Shift-JIS cannot write
         TooManyLines, // lineCount
         TooLong, // byteCount
@@ -33,14 +34,16 @@ struct SourceTextCheck {
 
 // Turns UTF-8 text into the source text as the edit box hands it over:
 // Shift-JIS bytes with CR LF line breaks. A line break in the input is LF,
-// CR LF or a CR alone. Refuses, in this order of checks: input that is not
-// UTF-8, a character without a Shift-JIS form, more than three lines, more
-// than 128 bytes.
+// CR LF or a CR alone; a kana and a following combining sound mark are one
+// character (ComposeKana). Refuses, in this order of checks: input that is
+// not UTF-8, a NUL, a character without a Shift-JIS form (¥ and ‾ among
+// them), more than three lines, more than 128 bytes.
 SourceTextCheck ToSourceText(std::string_view utf8);
 
 // What the edit box takes of a paste or an input method's commit, as a text
-// field with a maximum length does: characters without a Shift-JIS form are
-// left out and the rest goes on; then the longest run of whole characters
+// field with a maximum length does: kana and combining sound marks are
+// composed; characters without a Shift-JIS form and NULs are left out and the
+// rest goes on; then the longest run of whole characters
 // from the start that keeps the byte and line limits goes in.
 struct SourceTextInsertion {
     enum class Cut {
@@ -50,9 +53,10 @@ struct SourceTextInsertion {
     };
     std::string fitting; // UTF-8, every line break LF
     std::vector<char32_t> noShiftJisForm; // each character left out for that, in order
+    size_t nulCount { 0 }; // NULs left out
     Cut cut { Cut::None }; // why the end of the input was left out, if it was
 
-    bool LeftSomethingOut() const { return cut != Cut::None || !noShiftJisForm.empty(); }
+    bool LeftSomethingOut() const { return cut != Cut::None || !noShiftJisForm.empty() || nulCount != 0; }
 };
 
 // `kept` is the box's text that stays (the selection already taken out),
@@ -62,7 +66,8 @@ struct SourceTextInsertion {
 SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_view inserted);
 
 // Says in Japanese what was left out and why, naming the limit or the
-// first character Shift-JIS lacks; empty when nothing was.
+// first character Shift-JIS lacks (and the full-width character to type
+// instead of ¥ or ‾); empty when nothing was.
 std::string DescribeLeftOut(const SourceTextInsertion& insertion);
 
 } // namespace kanapix

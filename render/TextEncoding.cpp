@@ -122,6 +122,30 @@ uint16_t DirectCp932(char32_t cp)
     }
 }
 
+// The kana that U+3099 voices to the next code point, and that U+309A
+// half-voices to the one after it.
+constexpr std::u32string_view kVoicedByNext = U"かきくけこさしすせそたちつてとはひふへほゝカキクケコサシスセソタチツテトハヒフヘホヽ";
+constexpr std::u32string_view kHalfVoicedByNextButOne = U"はひふへほハヒフヘホ";
+
+char32_t ComposeKanaPair(char32_t base, char32_t mark)
+{
+    if (mark == 0x309A)
+        return kHalfVoicedByNextButOne.find(base) != std::u32string_view::npos ? base + 2 : 0;
+    if (mark != 0x3099)
+        return 0;
+    if (kVoicedByNext.find(base) != std::u32string_view::npos)
+        return base + 1;
+    switch (base) {
+    case U'う': return U'ゔ';
+    case U'ウ': return U'ヴ';
+    case U'ワ': return U'ヷ';
+    case U'ヰ': return U'ヸ';
+    case U'ヱ': return U'ヹ';
+    case U'ヲ': return U'ヺ';
+    default: return 0;
+    }
+}
+
 void AppendCp932(std::string& out, uint16_t code)
 {
     if (code > 0xFF)
@@ -148,6 +172,11 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
             return std::nullopt;
         }
         char32_t cp = decoded;
+        if (FullWidthStandIn(cp) != 0) {
+            if (offender)
+                *offender = cp;
+            return std::nullopt;
+        }
         for (const auto& pair : kJisToCp932)
             if (cp == pair.jis)
                 cp = pair.cp932;
@@ -173,6 +202,41 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
             *offender = at.length ? at.codePoint : kReplacementCharacter;
         }
         return std::nullopt;
+    }
+    return out;
+}
+
+char32_t FullWidthStandIn(char32_t cp)
+{
+    switch (cp) {
+    case 0x00A5: return 0xFFE5; // YEN SIGN
+    case 0x203E: return 0xFFE3; // OVERLINE
+    default: return 0;
+    }
+}
+
+// Not full NFC, which would also replace singletons such as Å (U+212B, which
+// Shift-JIS has) by characters Shift-JIS lacks (U+00C5). Only these pairs
+// matter: any other combining mark has no Shift-JIS form, so a text holding
+// one is refused whatever its order.
+std::string ComposeKana(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        const Utf8Sequence current = DecodeUtf8(utf8.substr(at));
+        if (current.length == 0) {
+            out += utf8[at++];
+            continue;
+        }
+        at += current.length;
+        const Utf8Sequence next = DecodeUtf8(utf8.substr(at));
+        if (const char32_t composed = next.length ? ComposeKanaPair(current.codePoint, next.codePoint) : 0) {
+            AppendUtf8(out, composed);
+            at += next.length;
+        } else {
+            AppendUtf8(out, current.codePoint);
+        }
     }
     return out;
 }

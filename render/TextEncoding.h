@@ -8,8 +8,19 @@ namespace kanapix {
 
 // Converts UTF-8 to Shift-JIS (CP932) bytes. On failure returns nothing and,
 // when asked, names the first character without a Shift-JIS form (U+FFFD for
-// bytes that are not UTF-8).
+// bytes that are not UTF-8). ¥ (U+00A5) and ‾ (U+203E) count as having none:
+// the system's conversion would write them as \ and ~.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender = nullptr);
+
+// The full-width character Shift-JIS has in place of one it lacks (￥ for ¥,
+// ￣ for ‾); 0 when there is none.
+char32_t FullWidthStandIn(char32_t cp);
+
+// Composes each kana followed by the combining voiced or semi-voiced sound
+// mark (U+3099, U+309A) into the one character NFC makes of the pair, so that
+// a decomposed が is が; everything else, bytes that are not UTF-8 included,
+// stays as it is.
+std::string ComposeKana(std::string_view utf8);
 
 // Converts Shift-JIS (CP932) bytes to UTF-8; a byte sequence that is not
 // Shift-JIS becomes U+30FB, as the system code page does.

@@ -78,6 +78,11 @@ void SourceTextEditTest::input_data()
     QTest::newRow("pasted with ü inside") << "" << false << "paste" << "aüb" << "ab" << "「ü」（U+00FC）";
     QTest::newRow("pasted emoji, never half a pair") << "" << false << "paste" << "あ😀い" << "あい" << "「😀」（U+1F600）";
     QTest::newRow("pasted only emoji") << "x" << false << "paste" << "😀😀" << "x" << "（U+1F600）など 2 文字";
+    QTest::newRow("pasted yen, named with its full-width form") << "" << false << "paste" << "¥100" << "100" << "全角の「￥」";
+    QTest::newRow("pasted overline") << "" << false << "paste" << "a‾" << "a" << "全角の「￣」";
+    QTest::newRow("pasted NUL") << "" << false << "paste" << QString::fromUtf16(u"a\0b", 3) << "ab" << "NUL";
+    QTest::newRow("pasted decomposed kana") << "" << false << "paste" << "か\u3099ハ\u309A" << "がパ" << "";
+    QTest::newRow("typed yen") << "x" << false << "type" << "¥" << "x" << "";
     QTest::newRow("pasted over a full selection") << kanji64 << true << "paste" << "x\ny" << "x\ny" << "";
     // Committed by an input method: as a paste.
     QTest::newRow("committed kanji") << "" << false << "commit" << "漢字" << "漢字" << "";
@@ -86,6 +91,8 @@ void SourceTextEditTest::input_data()
     QTest::newRow("committed past 128 bytes") << a127 << false << "commit" << "漢" << a127 << "128 バイト";
     QTest::newRow("committed past 128 bytes in part") << a126 << false << "commit" << "漢字" << a126 + "漢" << "128 バイト";
     QTest::newRow("committed without a Shift-JIS form") << "" << false << "commit" << "©" << "" << "（U+00A9）";
+    QTest::newRow("committed decomposed kana") << "" << false << "commit" << "ほ\u309Aか\u3099" << "ぽが" << "";
+    QTest::newRow("committed yen") << "" << false << "commit" << "¥" << "" << "全角の「￥」";
     QTest::newRow("committed a fourth line") << "a\nb\nc" << false << "commit" << "\nd" << "a\nb\nc" << "3 行";
 }
 

@@ -1,6 +1,7 @@
 #include "export/SaveMessages.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
+#include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/Messages.h"
@@ -147,6 +148,19 @@ TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
         { "e.png", { "-o", "e.png", "-", "--back-color", "#000000", "--text-color", "#ffffff" }, "ABC\n\n", "ABC\n",
             kWhite, kBlack },
         { "f.png", { "-o", "f.png", "--", "-が-" }, "", "-が-" },
+        // The long name, and colours as RRGGBB and #RGB.
+        { "g.png", { "--output=g.png", "--text-color", "1e90FF", "--back-color", "#fD0", "ABC" }, "", "ABC",
+            MakeColor(0x1E, 0x90, 0xFF), MakeColor(0xFF, 0xDD, 0x00) },
+        { "h.png", { "--output", "h.png", "--text-color=#123", "--back-color", "FFF8DC", "漢字" }, "", "漢字",
+            MakeColor(0x11, 0x22, 0x33), MakeColor(0xFF, 0xF8, 0xDC) },
+        // A decomposed が (か and U+3099) is が; so is ペ from ヘ and U+309A.
+        { "i.png", { "-o", "i.png", "か\u3099ヘ\u309A" }, "", "がペ" },
+        { "j.png", { "-o", "j.png", "-" }, "ほ\u309A\n", "ぽ" },
+        // A byte-order mark at the start of standard input is dropped.
+        { "k.png", { "-o", "k.png", "-" }, "\xEF\xBB\xBFか\r\n", "か" },
+        // Given twice, the last value counts.
+        { "l.png", { "-o", "x.png", "--text-color", "#FF0000", "-o", "l.png", "--text-color", "#00FF00", "A" }, "", "A",
+            MakeColor(0, 0xFF, 0) },
     };
     const std::vector<std::string> faces = ListFallbackFaces();
     const std::string preselected = faces.at(static_cast<size_t>(DefaultFallbackFaceIndex(faces)));
@@ -160,6 +174,8 @@ TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
         const GenerationResult expected
             = InProcess(c.text, font == c.arguments.end() ? preselected : *(font + 1), c.textColor, c.backColor, c.bold);
         EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / c.file)), Picture(expected)));
+        EXPECT_EQ(m_folder.Names().back(), c.file); // no other file
+        fs::remove(m_folder / c.file);
     }
 }
 
@@ -216,16 +232,22 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "がい" }, "no output file" },
         { { "-o", "a.png", "がい", "-" }, "not both" },
         { { "-o", "a.png", "-", "-" }, "'-' given twice" },
-        { { "-o" }, "-o needs a value" },
+        { { "-o" }, "-o/--output needs a value" },
+        { { "がい", "--output" }, "-o/--output needs a value" },
         { { "-o", "a.png", "がい", "--font" }, "--font needs a value" },
         { { "-o", "a.png", "--frobnicate", "がい" }, "unknown option '--frobnicate'" },
         { { "-o", "a.png", "-x", "がい" }, "unknown option '-x'" },
         { { "-o", "a.png", "--bold=yes", "がい" }, "--bold takes no value" },
-        { { "-o", "a.png", "--text-color", "red", "がい" }, "--text-color wants a colour as #RRGGBB, not 'red'" },
+        { { "-o", "a.png", "--text-color", "red", "がい" }, "--text-color wants a colour as #RRGGBB, RRGGBB or #RGB, not 'red'" },
         { { "-o", "a.png", "--back-color", "#12345", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--back-color", "#1234567", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--back-color=#GG0000", "がい" }, "#RRGGBB" },
-        { { "-o", "a.png", "--text-color", "123456", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--text-color", "fff", "がい" }, "#RRGGBB" }, // #RGB needs its '#'
+        { { "-o", "a.png", "--text-color", "#12", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--text-color", "#1234", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--text-color", "12345G", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--text-color=", "がい" }, "#RRGGBB" },
+        { { "-o", "a.png", "--version=1", "がい" }, "-V/--version takes no value" },
         { { "-o", "a.png", "--list-fonts=all" }, "--list-fonts takes no value" },
     };
     for (const Case& c : cases) {
@@ -234,7 +256,9 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         EXPECT_EQ(outcome.status, 2);
         EXPECT_TRUE(outcome.err.starts_with("kanapix-render: ")) << outcome.err;
         EXPECT_NE(outcome.err.find(c.complaint), std::string::npos) << outcome.err;
-        EXPECT_NE(outcome.err.find("Usage: kanapix-render"), std::string::npos);
+        // One line, then where to look.
+        EXPECT_TRUE(outcome.err.ends_with("\nTry 'kanapix-render --help'.\n")) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(m_folder.Names().empty());
     }
@@ -242,10 +266,12 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
 
 TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
 {
+    const std::string sentence = std::string(kMessageUnsupportedFormat).substr(0, std::string(kMessageUnsupportedFormat).find('\n'));
     for (const char* name : { "a.jpg", "a", "a.ｐｎｇ", "a.png.txt" }) {
         const Outcome outcome = Run({ "-o", name, "がい" });
         EXPECT_EQ(outcome.status, 2) << name;
-        EXPECT_EQ(outcome.err, std::string(kMessageUnsupportedFormat) + "\n") << name;
+        EXPECT_EQ(outcome.err, "kanapix-render: " + sentence + " " + name + ": the name must end in .png or .bmp\n"
+                "Try 'kanapix-render --help'.\n") << name;
         EXPECT_TRUE(m_folder.Names().empty()) << name;
     }
 }
@@ -266,6 +292,14 @@ TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
         { { "-o", "a.png", kana65 }, "", "the text takes 130 bytes in Shift-JIS; at most 128 fit" },
         { { "-o", "a.png", "-" }, "a\nb\nc\nd\n", "the text has 4 lines; a picture holds at most 3" },
         { { "-o", "a.png", "-" }, "ab\xFF", "the text is not UTF-8 (at byte 2)" },
+        { { "-o", "a.png", "-" }, std::string("ab\0c", 4), "the text holds a NUL (U+0000, at byte 2)" },
+        { { "-o", "a.png", "¥100" }, "", "the text holds U+00A5 (¥), which Shift-JIS would turn into \\; type the full-width U+FFE5 (￥) instead" },
+        { { "-o", "a.png", "-" }, "a‾", "the text holds U+203E (‾), which Shift-JIS would turn into ~; type the full-width U+FFE3 (￣) instead" },
+        // Only a mark at the very start is dropped.
+        { { "-o", "a.png", "-" }, "a\xEF\xBB\xBF", "U+FEFF" },
+        { { "-o", "a.png", "-" }, "\xEF\xBB\xBF\xEF\xBB\xBF", "U+FEFF" },
+        // Composed, ヷ is not in Shift-JIS: named as the reader sees it.
+        { { "-o", "a.png", "ワ\u3099" }, "", "U+30F7 (ヷ)" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments, c.input);
@@ -273,11 +307,19 @@ TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
         EXPECT_EQ(outcome.status, 1);
         EXPECT_TRUE(outcome.err.starts_with("kanapix-render: ")) << outcome.err;
         EXPECT_NE(outcome.err.find(c.complaint), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_TRUE(m_folder.Names().empty());
     }
 }
 
-TEST_F(RenderCliTest, GenerationMessagesArePrintedAsTheyStand)
+// The window's messages, by their first line: the sentence, without "ぽえーん。".
+std::string FirstLine(const char* message)
+{
+    const std::string text = message;
+    return text.substr(0, text.find('\n'));
+}
+
+TEST_F(RenderCliTest, GenerationMessagesArePrintedByTheirSentence)
 {
     std::string tooWide;
     for (int i = 0; i < 20; ++i)
@@ -288,9 +330,9 @@ TEST_F(RenderCliTest, GenerationMessagesArePrintedAsTheyStand)
         std::string err;
     };
     const Case cases[] = {
-        { { "-o", "a.png", "" }, "", std::string(kMessageNoSourceText) + "\n" },
-        { { "-o", "a.png", "-" }, "\n\n", std::string(kMessageNoSourceText) + "\n" },
-        { { "-o", "a.bmp", tooWide }, "", std::string(kMessageLineTooWide) + "\n" },
+        { { "-o", "a.png", "" }, "", "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.png", "-" }, "\n\n", "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.bmp", tooWide }, "", "kanapix-render: " + FirstLine(kMessageLineTooWide) + "\n" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments, c.input);
@@ -304,29 +346,106 @@ TEST_F(RenderCliTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
 {
     fs::create_directory(m_folder.Path() / "taken.png");
     std::ofstream(m_folder / "old.png") << "old";
-    for (const char* name : { "missing/a.png", "taken.png" }) {
-        const Outcome outcome = Run({ "-o", name, "がい" });
-        EXPECT_EQ(outcome.status, 1) << name;
-        EXPECT_TRUE(outcome.err.starts_with(std::string(kMessageSaveFailed) + "\nkanapix-render: " + name + ": ")) << outcome.err;
+    // Replacing by rename would defeat the read-only bit, even for root.
+    std::ofstream(m_folder / "read-only.png") << "kept";
+    fs::permissions(m_folder / "read-only.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("read-only.png", m_folder / "link.png");
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "missing/a.png", "No such file or directory" },
+        { "taken.png", "Is a directory" },
+        { "read-only.png", "Permission denied" },
+        { "link.png", "Permission denied" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({ "-o", c.name, "がい" });
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageSaveFailed) + " " + c.name + ": " + c.reason + "\n");
     }
-    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "old.png", "taken.png" }));
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "old.png", "read-only.png", "taken.png" }));
     EXPECT_EQ(ReadText(m_folder / "old.png"), "old");
+    EXPECT_EQ(ReadText(m_folder / "read-only.png"), "kept");
     ASSERT_EQ(Run({ "-o", "old.png", "がい" }).status, 0);
     EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "old.png")), Picture(InProcess("がい", ""))));
 }
 
+TEST_F(RenderCliTest, ADanglingLinkGetsItsFileAndStays)
+{
+    fs::create_symlink("pictures/new.png", m_folder / "link.png");
+    fs::create_directory(m_folder / "pictures");
+    const Outcome outcome = Run({ "-o", "link.png", "がい" });
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(fs::is_symlink(m_folder / "link.png"));
+    EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "pictures/new.png")), Picture(InProcess("がい", ""))));
+}
+
 TEST_F(RenderCliTest, HelpAndVersion)
 {
-    const Outcome help = Run({ "--help" });
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
-    for (const char* option : { "-o FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts", "--version" })
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(help.err, "");
+    // --help wins over everything else, mistakes after it too.
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             { "--help" }, { "-h" }, { "-o", "a.png", "がい", "-h" }, { "--help", "--frobnicate", "-o" }, { "--version", "--help" } }) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Outcome help = Run(arguments);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
+        for (const char* option : { "-o, --output FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts",
+                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB" })
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        EXPECT_EQ(help.err, "");
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
 
-    const Outcome version = Run({ "--version" });
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kanapix-render 1.2.0.1\n");
+    for (const char* option : { "--version", "-V" }) {
+        const Outcome version = Run({ option });
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "kanapix-render 1.2.0.1\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+TEST_F(RenderCliTest, AFullStandardOutputIsAnError)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             { "--list-fonts" }, { "-o", "-", "がい" }, { "--help" }, { "--version" } }) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Outcome outcome = Run(arguments, "", "/dev/full");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(outcome.err.starts_with("kanapix-render: ")) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with("standard output: No space left on device\n")) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+}
+
+// A name no installed font has still gives a picture, in the face of its
+// kind the window would use, and the warning names that face.
+TEST_F(RenderCliTest, AnUnknownFontIsReplacedWithAWarning)
+{
+    struct Case {
+        std::string face;
+        std::string text;
+        bool warns;
+    };
+    const Case cases[] = {
+        { "No Such Face", "漢字 ABC", true },
+        { "MS Mincho", "漢字", true }, // replaced by an installed mincho
+        { "No Such Face", "ぽえーん。", false }, // kana only: no face was used
+        { "IPAGothic", "漢字", false },
+        { "ipa gothic", "漢字", false }, // fontconfig's way of comparing names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face + " " + c.text);
+        const Outcome outcome = Run({ "-o", "a.png", "--font", c.face, c.text });
+        EXPECT_EQ(outcome.status, 0);
+        const std::string used = CFallbackFont(c.face, false).ResolvedFamily();
+        ASSERT_FALSE(used.empty());
+        EXPECT_EQ(outcome.err, c.warns ? "kanapix-render: warning: no installed font is called '" + c.face + "'; used '" + used + "' instead\n" : "");
+        EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "a.png")), Picture(InProcess(c.text, c.face))));
+    }
+    EXPECT_EQ(CFallbackFont("MS Mincho", false).ResolvedFamily(), CFallbackFont("IPAMincho", false).ResolvedFamily());
 }
 
 // The face cache: what fontconfig answered, kept between runs.
@@ -335,11 +454,17 @@ protected:
     std::string CacheFile() const { return m_io / "cache-home/kanapix/faces"; }
 
     // The picture's bytes; fails the test when the run does not end well.
+    // A warning about a face that is not installed is expected for "MS Mincho".
     std::vector<uint8_t> Render(const std::vector<std::string>& arguments)
     {
         const Outcome outcome = Run(arguments);
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.err, "");
+        const auto font = std::find(arguments.begin(), arguments.end(), "--font");
+        const bool bold = std::find(arguments.begin(), arguments.end(), "--bold") != arguments.end();
+        EXPECT_EQ(outcome.err, font != arguments.end() && *(font + 1) == "MS Mincho"
+                ? "kanapix-render: warning: no installed font is called 'MS Mincho'; used '"
+                    + CFallbackFont("MS Mincho", bold).ResolvedFamily() + "' instead\n"
+                : "");
         return ReadBytes(m_folder / "a.png");
     }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kanapix {
 namespace {
 
@@ -27,6 +29,12 @@ TEST(SourceText, LineBreaksBecomeCrLfWhateverTheirForm)
         { "ABC ｶﾞ", "ABC \xB6\xDE", 1 },
         // Signs that Linux writes with the JIS mapping take the code page's form.
         { "〜", "\x81\x60", 1 },
+        // A kana and a combining sound mark are the one character NFC makes of them.
+        { "か\u3099ほ\u309Aゝ\u3099", Sjis("がぽゞ"), 1 },
+        { "ウ\u3099ヘ\u309Aヽ\u3099", Sjis("ヴペヾ"), 1 },
+        // Only those pairs: Å (U+212B) stays, where NFC would make it U+00C5, which Shift-JIS lacks.
+        { "\u212B", "\x81\xF0", 1 },
+        { "\uFFE5\uFFE3", "\x81\x8F\x81\x50", 1 },
     };
     for (const Case& c : cases) {
         const SourceTextCheck check = ToSourceText(c.utf8);
@@ -79,6 +87,15 @@ TEST(SourceText, NamesWhatItCannotTake)
         { "A\u00E9", Problem::NoShiftJisForm, U'é', 0, "A?" },
         { "한국어", Problem::NoShiftJisForm, U'한', 0, "???" },
         { "ab\xFF", Problem::NotUtf8, 0, 2, "" },
+        // The system's conversion would write these as \ and ~.
+        { "¥100", Problem::NoShiftJisForm, U'¥', 0, "?100" },
+        { "a‾", Problem::NoShiftJisForm, U'‾', 0, "a?" },
+        // Composed, but Shift-JIS has neither ゔ nor ヷ: named as the reader sees them.
+        { "う\u3099", Problem::NoShiftJisForm, U'ゔ', 0, "?" },
+        { "ワ\u3099", Problem::NoShiftJisForm, U'ヷ', 0, "?" },
+        { "あ\u3099", Problem::NoShiftJisForm, U'\u3099', 0, "\x82\xA0?" },
+        { std::string("ab\0c", 4), Problem::HasNul, 0, 2, "" },
+        { std::string("\0\xFF", 2), Problem::NotUtf8, 0, 1, "" },
         { "か\xE3\x81", Problem::NotUtf8, 0, 3, "" }, // cut short
         { "\xC0\xAF", Problem::NotUtf8, 0, 0, "" }, // overlong
         { "x\xED\xA0\x80", Problem::NotUtf8, 0, 1, "" }, // a surrogate
@@ -130,6 +147,10 @@ TEST(SourceText, AnInsertionTakesTheWholeCharactersThatFit)
         { "left out after the limit is not named", a127, "B字😀", "B", {}, Cut::TooLong },
         { "only characters without a form", "x", "한국", "", { U'한', U'국' }, Cut::None },
         { "bytes that are not UTF-8", "", "a\xFF" "b", "ab", { U'\uFFFD' }, Cut::None },
+        { "decomposed kana are composed", "", "か\u3099ヘ\u309A", "がペ", {}, Cut::None },
+        { "a decomposed kana kept counts 2 bytes", "か\u3099" + Repeat("あ", 62), "いう", "い", {}, Cut::TooLong },
+        { "yen and overline are left out", "", "¥1‾", "1", { U'¥', U'‾' }, Cut::None },
+        { "a NUL is left out", "", std::string("a\0b", 3), "ab", {}, Cut::None },
         { "a full box takes nothing", Repeat("字", 64), "a", "", {}, Cut::TooLong },
         // Text set from outside the rules: a character without a form counts as '?'.
         { "kept text without a form counts one byte", std::string(126, 'A') + "😀", "BC", "B", {}, Cut::TooLong },
@@ -140,6 +161,7 @@ TEST(SourceText, AnInsertionTakesTheWholeCharactersThatFit)
         EXPECT_EQ(fit.fitting, c.fitting) << c.name;
         EXPECT_EQ(fit.noShiftJisForm, c.noForm) << c.name;
         EXPECT_EQ(fit.cut, c.cut) << c.name;
+        EXPECT_EQ(fit.nulCount, static_cast<size_t>(std::count(c.inserted.begin(), c.inserted.end(), '\0'))) << c.name;
         // Whatever went in, the box keeps its rules.
         if (c.kept.size() <= kMaxSourceTextBytes && c.kept.find("😀") == std::string::npos) {
             EXPECT_EQ(ToSourceText(c.kept + fit.fitting).problem, Problem::None) << c.name;
@@ -163,6 +185,10 @@ TEST(SourceText, SaysWhatWasLeftOutAndWhy)
         { "lines", "", "a\nb\nc\nd", "生成元の文は 3 行までなので、残りは入れませんでした。" + end },
         { "one character", "", "a😀b", "「😀」（U+1F600）は Shift-JIS にない文字なので入れませんでした。" + end },
         { "the first of several", "", "ü😀", "「ü」（U+00FC）など 2 文字は Shift-JIS にない文字なので入れませんでした。" + end },
+        { "yen and overline name what to type", "", "¥‾¥",
+            "「¥」（U+00A5）など 3 文字は Shift-JIS にない文字なので入れませんでした。"
+            "「¥」は全角の「￥」で入れてください。「‾」は全角の「￣」で入れてください。" + end },
+        { "a NUL", "", std::string("a\0", 2), "NUL 文字（U+0000）は入れませんでした。" + end },
         { "a character and a limit", "a\nb\nc", "😀\nd",
             "「😀」（U+1F600）は Shift-JIS にない文字なので入れませんでした。\n生成元の文は 3 行までなので、入れませんでした。" + end },
     };

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kanapix {
 namespace {
@@ -345,6 +346,96 @@ TEST_F(SavePictureTest, ASymbolicLinkStaysAndItsFileIsReplaced)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(file), EncodePng(CPicture(picture.canvas, 38, 24)));
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "real" }));
+}
+
+TEST_F(SavePictureTest, ADanglingSymbolicLinkGetsItsFileCreated)
+{
+    const GenerationResult picture = Generate("がい");
+    const std::vector<uint8_t> png = EncodePng(CPicture(picture.canvas, 38, 24));
+    fs::create_directory(m_folder / "real");
+    struct Case {
+        const char* link;
+        std::string leadsTo; // as the link holds it
+        std::string file; // what must be written
+    };
+    const Case cases[] = {
+        { "relative.png", "real/new.png", m_folder / "real/new.png" },
+        { "absolute.png", m_folder / "real/abs.png", m_folder / "real/abs.png" },
+        // A link to a link that leads nowhere yet.
+        { "chain.png", "relative2.png", m_folder / "real/chained.png" },
+    };
+    fs::create_symlink("real/chained.png", m_folder / "relative2.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = m_folder / c.link;
+        fs::create_symlink(c.leadsTo, link);
+        ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), link).status, SaveStatus::Saved);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.leadsTo);
+        EXPECT_EQ(ReadBytes(c.file), png);
+    }
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "absolute.png", "chain.png", "real", "relative.png", "relative2.png" }));
+
+    // Links that lead round in a circle, or into a folder that is not there.
+    fs::create_symlink("loop-b.png", m_folder / "loop-a.png");
+    fs::create_symlink("loop-a.png", m_folder / "loop-b.png");
+    fs::create_symlink("nowhere/x.png", m_folder / "nowhere.png");
+    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "loop-a.png").systemError, ELOOP);
+    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "nowhere.png").systemError, ENOENT);
+    EXPECT_TRUE(fs::is_symlink(m_folder / "loop-a.png"));
+    EXPECT_TRUE(fs::is_symlink(m_folder / "nowhere.png"));
+}
+
+// The rename that replaces a file needs only the folder's permission; the
+// file's own must be asked. Root passes access(2) for any file, so the
+// permission is asked through the seam, and a file without any write bit is
+// refused for root too.
+TEST_F(SavePictureTest, AFileTheUserMayNotWriteIsKept)
+{
+    class NoWriting : public CFileSystem {
+        int Access(const std::string&, int mode) override
+        {
+            errno = EACCES;
+            return mode == W_OK ? -1 : 0;
+        }
+    } noWriting;
+    const GenerationResult picture = Generate("がい");
+    struct Case {
+        const char* what;
+        mode_t mode;
+        CFileSystem* fileSystem;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        { "read-only for everybody", 0444, &CFileSystem::System(), false },
+        { "no permission at all", 0000, &CFileSystem::System(), false },
+        { "read-only, named by a link", 0444, &CFileSystem::System(), true },
+        { "writable by others only", 0644, &noWriting, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = m_folder / "kept.png";
+        WriteFile(path, kOldContents);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.throughLink)
+            fs::create_symlink("kept.png", m_folder / "link.png");
+        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), c.throughLink ? m_folder / "link.png" : path, *c.fileSystem);
+        EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
+        EXPECT_EQ(saved.message, kMessageSaveFailed);
+        EXPECT_EQ(saved.systemError, EACCES);
+        EXPECT_EQ(ModeOf(path), c.mode);
+        ::chmod(path.c_str(), 0644);
+        EXPECT_EQ(ReadBytes(path), kOldContents);
+        fs::remove(path);
+        fs::remove(m_folder / "link.png");
+        EXPECT_TRUE(m_folder.Names().empty());
+    }
+    // A file its owner may write is replaced as before.
+    const std::string path = m_folder / "mine.png";
+    WriteFile(path, kOldContents);
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), path).status, SaveStatus::Saved);
+    EXPECT_EQ(ModeOf(path), 0200u);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ CFaceCache Sample(const std::filesystem::path& folder)
     cache.SetCharacter({ "IPAゴシック", "sans-serif", false, U'∑' }, { (folder / "font\tfile%.ttf").string(), 0, "DejaVu Sans", false });
     cache.SetCharacter({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }, {});
     cache.SetDefaultFace("");
+    cache.SetInstalled("No\tSuch Face", false);
+    cache.SetInstalled("IPAGothic", true);
     return cache;
 }
 
@@ -47,6 +49,9 @@ TEST(FaceCacheTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_EQ(read->Character({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }), CachedFace {});
     EXPECT_FALSE(read->Character({ "IPAゴシック", "sans-serif", true, U'∑' }));
     EXPECT_EQ(read->DefaultFace(), "");
+    EXPECT_EQ(read->Installed("No\tSuch Face"), false);
+    EXPECT_EQ(read->Installed("IPAGothic"), true);
+    EXPECT_EQ(read->Installed("IPAMincho"), std::nullopt);
 
     // A font file removed since is no answer; a change to a watched path or variable spoils all.
     std::filesystem::remove(folder.Path() / "font\tfile%.ttf");
