@@ -104,6 +104,7 @@ private slots:
     void refusesWithoutAPicture();
     void savesThroughTheFileDialog_data();
     void savesThroughTheFileDialog();
+    void keepsAFileThatMayNotBeWritten();
     void opensInTheFolderOfTheLastSave_data();
     void opensInTheFolderOfTheLastSave();
 
@@ -271,6 +272,46 @@ void SaveTest::savesThroughTheFileDialog()
     QCOMPARE(file.read(signature.size()), signature);
     QCOMPARE(PictureDiffers(path, dialog.Canvas(), dialog.PictureWidth(), dialog.PictureHeight()), QString());
     QCOMPARE(dialog.PictureHeight(), 48);
+}
+
+// A read-only file is not replaced, though the user agreed to replace it and
+// the folder is writable: the save says it failed and the old file stays.
+void SaveTest::keepsAFileThatMayNotBeWritten()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString path = temporary.filePath(QStringLiteral("picture.png"));
+    const QByteArray oldContent("not a picture");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(oldContent);
+    }
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    CModalDriver driver;
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん。ABC"));
+    dialog.OnGenerate();
+    QVERIFY(!dialog.Canvas().IsNull());
+
+    FileDialogSeen fileDialog;
+    QList<MessageSeen> questions, messages;
+    driver.Expect(AnswerSaveDialog(&fileDialog, temporary.path(), QStringLiteral("picture.png")));
+    driver.Expect(PressMessageButton(QMessageBox::Yes, &questions));
+    driver.Expect(AnswerMessage(&messages));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString::fromUtf8(kMessageSaveFailed));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), oldContent);
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("picture.png") });
 }
 
 void SaveTest::opensInTheFolderOfTheLastSave_data()
