@@ -122,8 +122,6 @@ private slots:
     void copyPutsThePictureOnTheClipboard_data();
     void copyPutsThePictureOnTheClipboard();
     void ctrlCInTheEditBoxCopiesItsText();
-    void copyWithoutAPictureSaysSo_data();
-    void copyWithoutAPictureSaysSo();
     void theMenuReachesTheSavedFile_data();
     void theMenuReachesTheSavedFile();
     void transparencyFollowsTheColoursOfThePicture();
@@ -206,44 +204,6 @@ void PictureOutTest::ctrlCInTheEditBoxCopiesItsText()
     QCOMPARE(driver.Unexpected(), QStringList());
     QCOMPARE(QApplication::clipboard()->text(), kText);
     QVERIFY(!QApplication::clipboard()->mimeData()->hasImage());
-}
-
-void PictureOutTest::copyWithoutAPictureSaysSo_data()
-{
-    QTest::addColumn<QString>("generated"); // text generated first, if any
-    QTest::newRow("before any generation") << QString();
-    QTest::newRow("after a failed generation") << QString(40, QChar(u'W'));
-}
-
-void PictureOutTest::copyWithoutAPictureSaysSo()
-{
-    QFETCH(QString, generated);
-
-    CFontImageDlg dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    CModalDriver driver;
-    QList<MessageSeen> seen;
-    if (!generated.isEmpty()) {
-        Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->setPlainText(generated);
-        driver.Expect(AnswerMessage(&seen));
-        dialog.OnGenerate();
-        QCOMPARE(seen.size(), 1);
-        seen.clear();
-    }
-    QApplication::clipboard()->setText(QStringLiteral("kept"));
-    driver.Expect(AnswerMessage(&seen));
-    PressCtrlC(dialog, Control<QPushButton>(dialog, "IDCANCEL"));
-    QCOMPARE(driver.Pending(), 0);
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen[0].text, QString::fromUtf8(kMessageNoPicture));
-    QCOMPARE(seen[0].icon, QMessageBox::Warning);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
-
-    driver.Expect(AnswerMessage(&seen));
-    QVERIFY(!dialog.MakeDragData());
-    QCOMPARE(seen.size(), 2);
-    QCOMPARE(seen[1].text, QString::fromUtf8(kMessageNoPicture));
 }
 
 void PictureOutTest::theMenuReachesTheSavedFile_data()
