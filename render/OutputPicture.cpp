@@ -75,7 +75,11 @@ CRgbaPicture::CRgbaPicture(int width, int height, Argb fill)
 
 bool CRgbaPicture::IsOpaque() const
 {
-    return std::all_of(m_pixels.begin(), m_pixels.end(), [](Argb pixel) { return AlphaOfArgb(pixel) == 0xFF; });
+    // A reduction without an early way out, which the compiler vectorises.
+    Argb all = 0xFF000000;
+    for (const Argb pixel : m_pixels)
+        all &= pixel;
+    return AlphaOfArgb(all) == 0xFF;
 }
 
 CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options)
@@ -88,23 +92,34 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
     const Argb background = options.transparent ? transparent(RgbOf(options.backColor)) : MakeArgb(0xFF, RgbOf(options.backColor));
     CRgbaPicture out(picture.Width() * scale + 2 * margin, picture.Height() * scale + 2 * margin, background);
 
-    std::vector<Rgb> row(static_cast<size_t>(picture.Width()));
     for (int y = 0; y < picture.Height(); ++y) {
-        picture.ReadRow(y, row.data());
-        Argb* to = out.Row(margin + y * scale) + margin;
-        Rgb last = ~Rgb { 0 };
-        Argb lastOut = 0;
-        for (const Rgb pixel : row) {
-            // Runs of one colour are the rule; the alpha is worked out once a run.
-            if (pixel != last) {
-                last = pixel;
-                lastOut = options.transparent ? transparent(pixel) : MakeArgb(0xFF, pixel);
+        Argb* const first = out.Row(margin + y * scale) + margin;
+        // Read in place at the row's end, where no wider pixel has been written yet.
+        Rgb* const row = first + picture.Width() * (scale - 1);
+        picture.ReadRow(y, row);
+        if (options.transparent) {
+            Rgb last = ~Rgb { 0 };
+            Argb lastOut = 0;
+            for (int x = 0; x < picture.Width(); ++x) {
+                // Runs of one colour are the rule; the alpha is worked out once a run.
+                if (row[x] != last) {
+                    last = row[x];
+                    lastOut = transparent(last);
+                }
+                row[x] = lastOut;
             }
-            to = std::fill_n(to, scale, lastOut);
+        } else {
+            for (int x = 0; x < picture.Width(); ++x)
+                row[x] |= 0xFF000000;
         }
-        const Argb* first = out.Row(margin + y * scale) + margin;
-        for (int copy = 1; copy < scale; ++copy)
-            std::copy_n(first, picture.Width() * scale, out.Row(margin + y * scale + copy) + margin);
+        if (scale > 1) {
+            // Left to right: pixel x is read before block x - 1 reaches it.
+            Argb* to = first;
+            for (int x = 0; x < picture.Width(); ++x)
+                to = std::fill_n(to, scale, row[x]);
+            for (int copy = 1; copy < scale; ++copy)
+                std::copy_n(first, picture.Width() * scale, out.Row(margin + y * scale + copy) + margin);
+        }
     }
     return out;
 }

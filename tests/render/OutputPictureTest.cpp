@@ -95,16 +95,21 @@ TEST(OutputPicture, ScalesAndFrames)
 
 TEST(OutputPicture, TheLargestOptionsStillMakeAPicture)
 {
+    // Every column and row a colour of its own: a block read from the wrong pixel shows.
     CDibCanvas canvas;
     canvas.Create(398, 72);
-    canvas.FillRect(0, 0, 398, 72, kRed);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 398; ++x)
+            canvas.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8 | y << 1), 7));
     const CRgbaPicture out = PrepareOutput(CPicture(canvas), { .scale = kMaxOutputScale, .margin = kMaxOutputMargin, .backColor = kBlue });
-    EXPECT_EQ(out.Width(), 398 * 8 + 128);
-    EXPECT_EQ(out.Height(), 72 * 8 + 128);
-    EXPECT_EQ(out.Pixel(63, 63), 0xFF0000FFu);
-    EXPECT_EQ(out.Pixel(64, 64), 0xFFFF0000u);
-    EXPECT_EQ(out.Pixel(64 + 398 * 8 - 1, 64 + 72 * 8 - 1), 0xFFFF0000u);
-    EXPECT_EQ(out.Pixel(64 + 398 * 8, 64 + 72 * 8), 0xFF0000FFu);
+    ASSERT_EQ(out.Width(), 398 * 8 + 128);
+    ASSERT_EQ(out.Height(), 72 * 8 + 128);
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            const bool inside = x >= 64 && y >= 64 && x < 64 + 398 * 8 && y < 64 + 72 * 8;
+            const Color want = inside ? canvas.GetPixel((x - 64) / 8, (y - 64) / 8) : kBlue;
+            ASSERT_EQ(out.Pixel(x, y), MakeArgb(0xFF, 0x010000u * RedOf(want) + 0x100u * GreenOf(want) + BlueOf(want))) << x << ", " << y;
+        }
 }
 
 TEST(OutputPicture, OptionsOutOfRangeOrNoPictureGiveNothing)
