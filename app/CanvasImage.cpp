@@ -1,6 +1,9 @@
 #include "app/CanvasImage.h"
 
+#include "render/OutputPicture.h"
 #include "render/Picture.h"
+
+#include <algorithm>
 
 namespace kanapix {
 
@@ -16,6 +19,17 @@ QImage CanvasImage(const CDibCanvas& canvas)
         for (int x = 0; x < picture.Width(); ++x)
             row[x] |= 0xFF000000; // opaque
     }
+    return image;
+}
+
+QImage PictureImage(const CRgbaPicture& picture)
+{
+    if (!picture.IsValid())
+        return {};
+    // Both read a pixel as the word 0xAARRGGBB.
+    QImage image(picture.Width(), picture.Height(), picture.IsOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    for (int y = 0; y < picture.Height(); ++y)
+        std::copy_n(picture.Row(y), picture.Width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 

@@ -1,6 +1,7 @@
 #include "app/FontImageDlg.h"
 
 #include "app/AppIcon.h"
+#include "app/CanvasImage.h"
 #include "app/ColorSwatch.h"
 #include "app/DialogFont.h"
 #include "app/DialogTemplate.h"
@@ -8,6 +9,8 @@
 #include "app/PreviewFrame.h"
 #include "app/QtColor.h"
 #include "app/SourceTextEdit.h"
+#include "export/PictureFileName.h"
+#include "export/PngWriter.h"
 #include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/FontList.h"
@@ -15,22 +18,31 @@
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -80,6 +92,24 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
     return nullptr;
 }
 
+constexpr int kMenuScales[] = { 1, 2, 3, 4 };
+
+QString ScaleCaption(int scale)
+{
+    return QStringLiteral("%1×").arg(scale);
+}
+
+// The picture as an image and as PNG data, which chat programs and image
+// editors prefer: it keeps the alpha as it is and the size exact.
+std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(PictureImage(picture));
+    const std::vector<uint8_t> png = EncodePng(picture);
+    data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    return data;
+}
+
 } // namespace
 
 CFontImageDlg::CFontImageDlg(QWidget* parent)
@@ -92,6 +122,7 @@ CFontImageDlg::CFontImageDlg(QWidget* parent)
     setFont(MainDialogFont());
     setFixedSize(CDialogUnits(font()).ToPixels(kMainDialogWidthDu, kMainDialogHeightDu));
     CreateControls();
+    CreatePreviewMenu();
     OnInitDialog();
 }
 
@@ -147,6 +178,141 @@ void CFontImageDlg::CreateControls()
     onClick("IDC_SAVE", &CFontImageDlg::OnSave);
 }
 
+void CFontImageDlg::CreatePreviewMenu()
+{
+    // Ctrl+C anywhere in the window but the edit box, which keeps it for its text.
+    m_actCopyPicture = new QAction(QStringLiteral("画像をコピー"), this);
+    m_actCopyPicture->setObjectName(QStringLiteral("IDM_COPY_PICTURE"));
+    m_actCopyPicture->setShortcut(QKeySequence::Copy);
+    m_actCopyPicture->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_actCopyPicture);
+    connect(m_actCopyPicture, &QAction::triggered, this, &CFontImageDlg::OnCopyPicture);
+
+    m_scaleGroup = new QActionGroup(this);
+    for (const int scale : kMenuScales) {
+        QAction* action = m_scaleGroup->addAction(ScaleCaption(scale));
+        action->setObjectName(QStringLiteral("IDM_SCALE_%1").arg(scale));
+        action->setData(scale);
+        action->setCheckable(true);
+        action->setChecked(scale == 1);
+    }
+    connect(m_scaleGroup, &QActionGroup::triggered, this, &CFontImageDlg::ShowOutputScale);
+
+    m_actTransparent = new QAction(QStringLiteral("背景を透明にする"), this);
+    m_actTransparent->setObjectName(QStringLiteral("IDM_TRANSPARENT"));
+    m_actTransparent->setCheckable(true);
+    connect(m_actTransparent, &QAction::toggled, this, &CFontImageDlg::ShowPicture);
+
+    m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_preview, &QWidget::customContextMenuRequested, this, &CFontImageDlg::OnPreviewMenu);
+    connect(m_preview, &CPreviewFrame::DragStarted, this, &CFontImageDlg::OnDragPicture);
+    ShowOutputScale();
+}
+
+void CFontImageDlg::OnPreviewMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("IDM_PREVIEW"));
+    menu.addAction(m_actCopyPicture);
+    menu.addSeparator();
+    QMenu* scales = menu.addMenu(QStringLiteral("拡大"));
+    scales->addActions(m_scaleGroup->actions());
+    menu.addAction(m_actTransparent);
+    menu.exec(m_preview->mapToGlobal(at));
+}
+
+void CFontImageDlg::ShowOutputScale()
+{
+    m_preview->setToolTip(QStringLiteral("拡大: ") + ScaleCaption(OutputScale()));
+}
+
+int CFontImageDlg::OutputScale() const
+{
+    const QAction* checked = m_scaleGroup->checkedAction();
+    return checked ? checked->data().toInt() : 1;
+}
+
+bool CFontImageDlg::TransparentBackground() const
+{
+    return m_actTransparent->isChecked();
+}
+
+CRgbaPicture CFontImageDlg::OutputPicture() const
+{
+    if (m_canvas.IsNull())
+        return {};
+    OutputOptions options;
+    options.scale = OutputScale();
+    options.transparent = TransparentBackground();
+    options.textColor = m_pictureTextColor;
+    options.backColor = m_pictureBackColor;
+    return PrepareOutput(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), options);
+}
+
+void CFontImageDlg::ShowPicture()
+{
+    if (m_canvas.IsNull())
+        return;
+    QImage transparent;
+    if (TransparentBackground()) {
+        OutputOptions options;
+        options.transparent = true;
+        options.textColor = m_pictureTextColor;
+        options.backColor = m_pictureBackColor;
+        transparent = PictureImage(PrepareOutput(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), options));
+    }
+    m_preview->ShowCanvas(&m_canvas, transparent);
+}
+
+void CFontImageDlg::OnCopyPicture()
+{
+    if (m_canvas.IsNull()) {
+        ShowMessage(kMessageNoPicture);
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(PictureMimeData(OutputPicture()).release());
+}
+
+std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
+{
+    if (m_canvas.IsNull()) {
+        ShowMessage(kMessageNoPicture);
+        return nullptr;
+    }
+    // Kept until the window goes: a file manager or chat may read the file
+    // well after the drop.
+    if (!m_dragFolder)
+        m_dragFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kanapix-XXXXXX")));
+    if (!m_dragFolder->isValid()) {
+        m_dragFolder.reset();
+        ShowMessage(kMessageSaveFailed);
+        return nullptr;
+    }
+    const CRgbaPicture picture = OutputPicture();
+    const QString path = QDir(m_dragFolder->path()).filePath(QString::fromStdString(PictureFileName(Cp932ToUtf8(m_strSourceText))));
+    const SaveResult saved = SavePicture(picture, QFile::encodeName(path).toStdString());
+    if (saved.status != SaveStatus::Saved) {
+        ShowMessage(saved.message);
+        return nullptr;
+    }
+    std::unique_ptr<QMimeData> data = PictureMimeData(picture);
+    data->setUrls({ QUrl::fromLocalFile(path) });
+    return data;
+}
+
+void CFontImageDlg::OnDragPicture()
+{
+    std::unique_ptr<QMimeData> data = MakeDragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(m_preview);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    drag->setPixmap(QPixmap::fromImage(image));
+    drag->setHotSpot(QPoint(std::min(image.width(), 8), std::min(image.height(), 8)));
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction);
+}
+
 void CFontImageDlg::OnInitDialog()
 {
     UpdateData(false);
@@ -200,6 +366,8 @@ void CFontImageDlg::OnGenerate()
     if (m_cboFallbackFont->currentIndex() >= 0)
         input.fallbackFace = m_cboFallbackFont->currentText().toStdString();
     input.bold = m_btnBold->isChecked();
+    m_pictureTextColor = m_textColor;
+    m_pictureBackColor = m_backColor;
     // A text over the limit has been said to be so, and is drawn all the same.
     UpdateData(true);
     input.sourceText = m_strSourceText;
@@ -218,7 +386,7 @@ void CFontImageDlg::OnGenerate()
         return;
     }
     m_canvas = std::move(result.canvas);
-    m_preview->ShowCanvas(&m_canvas);
+    ShowPicture();
 }
 
 void CFontImageDlg::OnTextColor()
@@ -264,7 +432,7 @@ void CFontImageDlg::OnSave()
     const QString path = ChooseSavePath(m_radioPng->isChecked());
     if (path.isEmpty())
         return;
-    const SaveResult saved = SavePicture(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), QFile::encodeName(path).toStdString());
+    const SaveResult saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString());
     // Only a folder that took a picture: Qt's file dialog can hang reading
     // a special folder such as /proc, which a refused save must not lead back to.
     if (saved.status == SaveStatus::Saved)

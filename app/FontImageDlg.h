@@ -2,14 +2,20 @@
 
 #include "render/Color.h"
 #include "render/DibCanvas.h"
+#include "render/OutputPicture.h"
 
 #include <QDialog>
 #include <QIcon>
 
+#include <memory>
 #include <optional>
 #include <string>
 
+class QAction;
+class QActionGroup;
 class QCheckBox;
+class QMimeData;
+class QTemporaryDir;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -38,6 +44,17 @@ public:
     Color TextColor() const { return m_textColor; }
     Color BackColor() const { return m_backColor; }
 
+    // The preview menu's choices, which copying, dragging and saving follow.
+    int OutputScale() const;
+    bool TransparentBackground() const;
+    // The picture as those write it: invalid when there is none.
+    CRgbaPicture OutputPicture() const;
+    // What a drag from the preview carries: the picture as a PNG file,
+    // named after its first line, in a folder of the program's own that
+    // goes when the window does; and as an image. Null, after saying why,
+    // when there is no picture or the file cannot be written.
+    std::unique_ptr<QMimeData> MakeDragData();
+
     // Copies between the controls and the members: with true, the edit box's
     // text into m_strSourceText (false when it is too long, after saying so);
     // with false, the other way.
@@ -49,6 +66,8 @@ public slots:
     void OnBackColor();
     void OnResetDefaults();
     void OnSave();
+    void OnCopyPicture();
+    void OnDragPicture();
 
     // Enter on a control that is neither a push button nor the edit box.
     void OnOK();
@@ -67,6 +86,12 @@ private:
     QString ChooseSavePath(bool png);
 
     void CreateControls();
+    void CreatePreviewMenu();
+    void OnPreviewMenu(const QPoint& at);
+    // The preview of the current picture, over a checkerboard when its
+    // background is to be transparent.
+    void ShowPicture();
+    void ShowOutputScale();
     void OnInitDialog();
     bool DoDataExchange(bool saveAndValidate);
     void FillFontList();
@@ -83,6 +108,9 @@ private:
     Color m_backColor { kWhite };
     int m_nPictureWidth { 0 };
     int m_nPictureHeight { 0 };
+    // The colours the picture was generated with, which tell its text from its background.
+    Color m_pictureTextColor { kBlack };
+    Color m_pictureBackColor { kWhite };
     QCheckBox* m_btnBold { nullptr };
     QComboBox* m_cboFallbackFont { nullptr };
 
@@ -92,6 +120,11 @@ private:
     CColorSwatch* m_backSwatch { nullptr };
     QRadioButton* m_radioPng { nullptr };
     QPushButton* m_btnClose { nullptr };
+    QAction* m_actCopyPicture { nullptr };
+    QActionGroup* m_scaleGroup { nullptr };
+    QAction* m_actTransparent { nullptr };
+    // Made on the first drag.
+    std::unique_ptr<QTemporaryDir> m_dragFolder;
     // The window manager's frame is known only once the window is mapped.
     bool m_centreWhenFramed { false };
     // Where the save dialog opens: the folder of the last picture saved,

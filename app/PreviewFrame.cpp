@@ -4,6 +4,8 @@
 #include "app/QtColor.h"
 #include "render/DibCanvas.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,9 +17,10 @@ CPreviewFrame::CPreviewFrame(QWidget* parent)
 {
 }
 
-void CPreviewFrame::ShowCanvas(const CDibCanvas* canvas)
+void CPreviewFrame::ShowCanvas(const CDibCanvas* canvas, const QImage& transparentPicture)
 {
     m_canvas = canvas;
+    m_transparentPicture = transparentPicture;
     m_fill.reset();
     update();
 }
@@ -25,6 +28,7 @@ void CPreviewFrame::ShowCanvas(const CDibCanvas* canvas)
 void CPreviewFrame::ShowFill(Color color, int width, int height)
 {
     m_canvas = nullptr;
+    m_transparentPicture = {};
     m_fill = Fill { color, width, height };
     update();
 }
@@ -32,6 +36,7 @@ void CPreviewFrame::ShowFill(Color color, int width, int height)
 void CPreviewFrame::ShowNothing()
 {
     m_canvas = nullptr;
+    m_transparentPicture = {};
     m_fill.reset();
     update();
 }
@@ -50,6 +55,46 @@ void FillRing(QPainter& painter, const QRect& outer, int lineX, int lineY, const
 }
 
 } // namespace
+
+void CPreviewFrame::PaintOverCheckerboard(QPainter& painter, const QRectF& area, const QTransform& toDevice)
+{
+    // Squares in the frame's pixels, each whole in device pixels, counted
+    // from the picture's top left.
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    const QRect cells = area.toAlignedRect();
+    const int sideX = std::max(1, qRound(kCheckerSquare * toDevice.m11()));
+    const int sideY = std::max(1, qRound(kCheckerSquare * toDevice.m22()));
+    const QPoint origin = area.topLeft().toPoint();
+    for (int y = origin.y(), row = 0; y < cells.bottom() + 1; y += sideY, ++row)
+        for (int x = origin.x(), column = 0; x < cells.right() + 1; x += sideX, ++column)
+            painter.fillRect(QRect(x, y, sideX, sideY), (row + column) % 2 ? kCheckerDark : kCheckerLight);
+    painter.drawImage(area, m_transparentPicture);
+    painter.restore();
+}
+
+void CPreviewFrame::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressedAt = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void CPreviewFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        emit DragStarted();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CPreviewFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
+}
 
 void CPreviewFrame::paintEvent(QPaintEvent*)
 {
@@ -86,6 +131,8 @@ void CPreviewFrame::paintEvent(QPaintEvent*)
     if (m_canvas && !m_canvas->IsNull()) {
         const QImage image = CanvasImage(*m_canvas);
         painter.drawImage(picture(image.width(), image.height()), image);
+        if (!m_transparentPicture.isNull())
+            PaintOverCheckerboard(painter, picture(m_transparentPicture.width(), m_transparentPicture.height()), toDevice);
     } else if (m_fill) {
         painter.fillRect(picture(m_fill->width, m_fill->height), ToQColor(m_fill->color));
     }

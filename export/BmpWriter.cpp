@@ -25,7 +25,12 @@ void Put32(uint8_t*& at, uint32_t value)
 
 std::vector<uint8_t> EncodeBmp(const CPicture& picture)
 {
-    if (!picture.IsValid())
+    return EncodeBmp(PrepareOutput(picture, {}));
+}
+
+std::vector<uint8_t> EncodeBmp(const CRgbaPicture& picture)
+{
+    if (!picture.IsValid() || !picture.IsOpaque())
         return {};
     const int width = picture.Width();
     const int height = picture.Height();
@@ -53,11 +58,11 @@ std::vector<uint8_t> EncodeBmp(const CPicture& picture)
     Put32(at, 0); // colours used
     Put32(at, 0); // colours important
 
-    std::vector<Rgb> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        picture.ReadRow(height - 1 - y, row.data());
+        const Argb* row = picture.Row(height - 1 - y);
         uint8_t* to = file.data() + pixelsAt + static_cast<size_t>(y) * rowSize;
-        for (const Rgb pixel : row) {
+        for (int x = 0; x < width; ++x) {
+            const Argb pixel = row[x];
             *to++ = BlueOfRgb(pixel);
             *to++ = GreenOfRgb(pixel);
             *to++ = RedOfRgb(pixel);

@@ -4,12 +4,15 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <optional>
 
 namespace kanapix {
 
@@ -24,6 +27,10 @@ struct Raster {
     int colorType { PNG_COLOR_TYPE_RGB };
     int bitDepth { 8 };
     std::vector<png_color> palette;
+    // The palette's alphas, for its first entries (the rest are opaque).
+    std::vector<png_byte> paletteAlpha;
+    // The one grey level that stands for transparency, at the bit depth.
+    std::optional<png_uint_16> transparentGrey;
     size_t rowBytes { 0 };
     std::vector<uint8_t> bytes;
 };
@@ -35,15 +42,15 @@ struct Settings {
     int memLevel { 8 };
 };
 
-// The distinct colours of a picture, up to 256, numbered in the order they
-// first appear. Open addressing over a table twice as large as it can get.
+// The distinct colours of a picture, alpha included, up to 256, numbered in
+// the order they first appear. Open addressing over a table twice as large as it can get.
 class ColorTable {
 public:
     // The colour's number, or -1 once there would be more than 256.
-    int IndexOf(uint32_t rgb)
+    int IndexOf(Argb argb)
     {
-        const uint32_t key = rgb | kUsed;
-        size_t slot = (rgb * 0x9E3779B1u) >> (32 - kSlotBits);
+        const uint64_t key = argb | kUsed;
+        size_t slot = (argb * 0x9E3779B1u) >> (32 - kSlotBits);
         while (m_keys[slot] != 0) {
             if (m_keys[slot] == key)
                 return m_values[slot];
@@ -53,19 +60,30 @@ public:
             return -1;
         m_keys[slot] = key;
         m_values[slot] = static_cast<uint8_t>(m_colors.size());
-        m_colors.push_back(rgb);
+        m_colors.push_back(argb);
         return m_values[slot];
     }
-    const std::vector<uint32_t>& Colors() const { return m_colors; }
+    const std::vector<Argb>& Colors() const { return m_colors; }
 
 private:
-    static constexpr uint32_t kUsed = 0x01000000;
+    static constexpr uint64_t kUsed = uint64_t { 1 } << 32;
     static constexpr int kSlotBits = 9;
     static constexpr size_t kSlots = size_t { 1 } << kSlotBits;
-    std::array<uint32_t, kSlots> m_keys {};
+    std::array<uint64_t, kSlots> m_keys {};
     std::array<uint8_t, kSlots> m_values {};
-    std::vector<uint32_t> m_colors;
+    std::vector<Argb> m_colors;
 };
+
+bool IsOpaque(Argb argb)
+{
+    return AlphaOfArgb(argb) == 0xFF;
+}
+
+bool IsGrey(Argb argb)
+{
+    const auto level = static_cast<uint8_t>(argb);
+    return (argb & 0xFFFFFF) == level * 0x010101u;
+}
 
 int BitDepthFor(size_t colorCount)
 {
@@ -103,24 +121,21 @@ void Pack(std::vector<uint8_t> values, int width, int height, int depth, Raster&
 
 // The picture as colour numbers, one byte a pixel, with the colours; false
 // when it has more than 256 colours.
-bool NumberColors(const CPicture& picture, std::vector<uint8_t>& numbers, std::vector<uint32_t>& colors)
+bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, std::vector<Argb>& colors)
 {
-    const int width = picture.Width();
-    const int height = picture.Height();
     ColorTable table;
-    numbers.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    numbers.resize(static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height()));
     uint8_t* out = numbers.data();
-    Rgb lastRgb = picture.Pixel(0, 0);
-    int lastNumber = table.IndexOf(lastRgb);
-    std::vector<Rgb> row(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        picture.ReadRow(y, row.data());
-        for (const Rgb rgb : row) {
-            if (rgb != lastRgb) {
-                lastNumber = table.IndexOf(rgb);
+    Argb lastArgb = picture.Pixel(0, 0);
+    int lastNumber = table.IndexOf(lastArgb);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const Argb* row = picture.Row(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (row[x] != lastArgb) {
+                lastNumber = table.IndexOf(row[x]);
                 if (lastNumber < 0)
                     return false;
-                lastRgb = rgb;
+                lastArgb = row[x];
             }
             *out++ = static_cast<uint8_t>(lastNumber);
         }
@@ -129,61 +144,104 @@ bool NumberColors(const CPicture& picture, std::vector<uint8_t>& numbers, std::v
     return true;
 }
 
-Raster MakeIndexed(std::vector<uint8_t> numbers, const std::vector<uint32_t>& colors, int width, int height)
+Raster MakeIndexed(std::vector<uint8_t> numbers, std::vector<Argb> colors, int width, int height)
 {
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_PALETTE;
-    for (uint32_t rgb : colors)
-        raster.palette.push_back({ static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb) });
+    // Colours that let something through go first, so that the alphas
+    // stored stop at the last of them.
+    if (!std::all_of(colors.begin(), colors.end(), IsOpaque)) {
+        std::vector<uint8_t> order(colors.size());
+        std::iota(order.begin(), order.end(), uint8_t { 0 });
+        std::stable_partition(order.begin(), order.end(), [&](uint8_t i) { return !IsOpaque(colors[i]); });
+        std::array<uint8_t, kMaxPaletteSize> renumber {};
+        std::vector<Argb> sorted;
+        for (size_t i = 0; i < order.size(); ++i) {
+            renumber[order[i]] = static_cast<uint8_t>(i);
+            sorted.push_back(colors[order[i]]);
+        }
+        for (uint8_t& number : numbers)
+            number = renumber[number];
+        colors = std::move(sorted);
+        for (size_t i = 0; i < colors.size() && !IsOpaque(colors[i]); ++i)
+            raster.paletteAlpha.push_back(AlphaOfArgb(colors[i]));
+    }
+    for (const Argb argb : colors)
+        raster.palette.push_back({ static_cast<png_byte>(argb >> 16), static_cast<png_byte>(argb >> 8), static_cast<png_byte>(argb) });
     Pack(std::move(numbers), width, height, BitDepthFor(colors.size()), raster);
     return raster;
 }
 
 // The bits a pixel needs when every colour is a grey, as a greyscale image
-// (which needs no palette); 0 when some colour is not a grey.
-int GreyDepthFor(const std::vector<uint32_t>& colors)
+// (which needs no palette); 0 when some colour is not a grey, or when the
+// alphas are more than one fully transparent grey among opaque ones.
+int GreyDepthFor(const std::vector<Argb>& colors)
 {
     int depth = 1;
-    for (const uint32_t rgb : colors) {
-        const auto level = static_cast<uint8_t>(rgb);
-        if (rgb != level * 0x010101u)
+    int transparent = 0;
+    for (const Argb argb : colors) {
+        if (!IsGrey(argb))
+            return 0;
+        if (!IsOpaque(argb) && (AlphaOfArgb(argb) != 0 || ++transparent > 1))
             return 0;
         // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
+        const auto level = static_cast<uint8_t>(argb);
         while (depth < 8 && level % (255 / ((1 << depth) - 1)) != 0)
             depth *= 2;
     }
     return depth;
 }
 
-Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<uint32_t>& colors, int depth, int width, int height)
+Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<Argb>& colors, int depth, int width, int height)
 {
-    std::array<uint8_t, kMaxPaletteSize> levels {};
-    for (size_t i = 0; i < colors.size(); ++i)
-        levels[i] = static_cast<uint8_t>(static_cast<uint8_t>(colors[i]) >> (8 - depth));
-    for (uint8_t& value : numbers)
-        value = levels[value];
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_GRAY;
+    std::array<uint8_t, kMaxPaletteSize> levels {};
+    for (size_t i = 0; i < colors.size(); ++i) {
+        levels[i] = static_cast<uint8_t>(static_cast<uint8_t>(colors[i]) >> (8 - depth));
+        if (!IsOpaque(colors[i]))
+            raster.transparentGrey = levels[i];
+    }
+    for (uint8_t& value : numbers)
+        value = levels[value];
     Pack(std::move(numbers), width, height, depth, raster);
     return raster;
 }
 
-Raster MakeTruecolor(const CPicture& picture)
+// Eight bits a channel: RGB, or with an alpha grey + alpha or RGBA.
+Raster MakeTruecolor(const CRgbaPicture& picture)
 {
     const int width = picture.Width();
+    const int height = picture.Height();
+    bool opaque = true;
+    bool grey = true;
+    for (int y = 0; y < height; ++y) {
+        const Argb* row = picture.Row(y);
+        for (int x = 0; x < width; ++x) {
+            opaque = opaque && IsOpaque(row[x]);
+            grey = grey && IsGrey(row[x]);
+        }
+    }
     Raster raster;
-    raster.colorType = PNG_COLOR_TYPE_RGB;
+    raster.colorType = opaque ? PNG_COLOR_TYPE_RGB : grey ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA;
     raster.bitDepth = 8;
-    raster.rowBytes = static_cast<size_t>(width) * 3;
-    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(picture.Height()));
+    const size_t channels = opaque ? 3 : grey ? 2 : 4;
+    raster.rowBytes = static_cast<size_t>(width) * channels;
+    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(height));
     uint8_t* out = raster.bytes.data();
-    std::vector<Rgb> row(static_cast<size_t>(width));
-    for (int y = 0; y < picture.Height(); ++y) {
-        picture.ReadRow(y, row.data());
-        for (const Rgb pixel : row) {
-            *out++ = RedOfRgb(pixel);
-            *out++ = GreenOfRgb(pixel);
-            *out++ = BlueOfRgb(pixel);
+    for (int y = 0; y < height; ++y) {
+        const Argb* row = picture.Row(y);
+        for (int x = 0; x < width; ++x) {
+            const Argb pixel = row[x];
+            if (channels == 2) {
+                *out++ = BlueOfRgb(pixel);
+            } else {
+                *out++ = RedOfRgb(pixel);
+                *out++ = GreenOfRgb(pixel);
+                *out++ = BlueOfRgb(pixel);
+            }
+            if (channels != 3)
+                *out++ = AlphaOfArgb(pixel);
         }
     }
     return raster;
@@ -310,6 +368,13 @@ bool WritePng(const Raster& raster, int width, int height, const Settings& setti
         raster.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!raster.palette.empty())
         png_set_PLTE(png, info, raster.palette.data(), static_cast<int>(raster.palette.size()));
+    if (!raster.paletteAlpha.empty())
+        png_set_tRNS(png, info, raster.paletteAlpha.data(), static_cast<int>(raster.paletteAlpha.size()), nullptr);
+    if (raster.transparentGrey) {
+        png_color_16 key {};
+        key.gray = *raster.transparentGrey;
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_compression_level(png, settings.level);
     png_set_compression_mem_level(png, settings.memLevel);
@@ -327,10 +392,10 @@ bool WritePng(const Raster& raster, int width, int height, const Settings& setti
 // time of level 7, whose longer match chains gain 2 %, and a hundredth of
 // level 9. Their at most 29 kilobytes need no more than memory level 6
 // (a quarter of the default's hash table, the same files). Truecolour rows
-// get the filter chosen row by row.
+// get the filter chosen row by row, with or without an alpha.
 std::vector<Settings> SettingsFor(const Raster& raster)
 {
-    if (raster.colorType == PNG_COLOR_TYPE_RGB)
+    if (raster.bitDepth == 8 && raster.colorType != PNG_COLOR_TYPE_PALETTE && raster.colorType != PNG_COLOR_TYPE_GRAY)
         return { { PNG_ALL_FILTERS, 7, Z_FILTERED, 8 } };
     return { { PNG_FILTER_NONE, 5, Z_FILTERED, 6 } };
 }
@@ -339,20 +404,25 @@ std::vector<Settings> SettingsFor(const Raster& raster)
 
 std::vector<uint8_t> EncodePng(const CPicture& picture)
 {
+    return EncodePng(PrepareOutput(picture, {}));
+}
+
+std::vector<uint8_t> EncodePng(const CRgbaPicture& picture)
+{
     if (!picture.IsValid())
         return {};
     const int width = picture.Width();
     const int height = picture.Height();
     Raster raster;
     std::vector<uint8_t> numbers;
-    std::vector<uint32_t> colors;
+    std::vector<Argb> colors;
     if (NumberColors(picture, numbers, colors)) {
         // Grey levels need no palette; worth it unless they need more bits a pixel.
         const int greyDepth = GreyDepthFor(colors);
         if (greyDepth != 0 && greyDepth <= BitDepthFor(colors.size()))
             raster = MakeGrey(std::move(numbers), colors, greyDepth, width, height);
         else
-            raster = MakeIndexed(std::move(numbers), colors, width, height);
+            raster = MakeIndexed(std::move(numbers), std::move(colors), width, height);
     } else {
         raster = MakeTruecolor(picture);
     }

@@ -2,23 +2,26 @@
 
 // PngWriter: a picture as a PNG file, in memory.
 //
-//     std::vector<uint8_t> file = EncodePng(picture);
+//     std::vector<uint8_t> file = EncodePng(PrepareOutput(picture, options));
 //
 // Writes the picture as a plain PNG
-// (IHDR, PLTE when there is a palette, IDAT, IEND; no ancillary chunks, no
-// transparency, not interlaced), as small as it cheaply gets without losing
-// a pixel:
-//   - at most 256 colours: an indexed image of the smallest bit depth that
-//     holds them (1 bit for two colours, then 2, 4, 8), entries in the order
-//     the colours first appear, row by row from the top left; but greyscale
-//     instead when every colour is a grey and the greys fit in as few bits
-//     (black text on white: no palette to store);
-//   - more colours: 8-bit truecolour (RGB).
+// (IHDR, PLTE when there is a palette, tRNS when something is not opaque,
+// IDAT, IEND; no other ancillary chunks, not interlaced), as small as it
+// cheaply gets without losing a pixel:
+//   - at most 256 colours (alpha included): an indexed image of the smallest
+//     bit depth that holds them (1 bit for two colours, then 2, 4, 8),
+//     entries in the order the colours first appear, row by row from the top
+//     left, except that those not opaque go first, their alphas in tRNS;
+//     but greyscale instead when every colour is a grey and the greys fit in
+//     as few bits (black text on white: no palette to store), with one fully
+//     transparent grey named in tRNS;
+//   - more colours: 8-bit truecolour (RGB), or with alpha grey + alpha or RGBA.
 // Rows go unfiltered through zlib at a middle level: within a tenth of what
 // optipng -o7 makes of the same picture, at a small part of its cost.
 // Returns an empty vector when there is nothing to write (an invalid
 // picture) or libpng fails.
 
+#include "render/OutputPicture.h"
 #include "render/Picture.h"
 
 #include <cstdint>
@@ -26,6 +29,8 @@
 
 namespace kanapix {
 
+std::vector<uint8_t> EncodePng(const CRgbaPicture& picture);
+// The picture as it is: opaque, 1 x, no margin.
 std::vector<uint8_t> EncodePng(const CPicture& picture);
 
 } // namespace kanapix

@@ -3,7 +3,10 @@
 #include "export/SaveMessages.h"
 #include "support/AppTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,16 +131,22 @@ void SaveTest::cleanupTestCase()
 
 void SaveTest::refusesWithoutAPicture_data()
 {
+    QTest::addColumn<QString>("command"); // what asks for the picture: save, copy (Ctrl+C) or drag
     QTest::addColumn<QString>("generated"); // text generated first, if any
-    QTest::newRow("before any generation") << QString();
-    QTest::newRow("after a failed generation") << QString(40, QChar(u'W'));
+    for (const char* command : { "save", "copy", "drag" }) {
+        QTest::addRow("%s before any generation", command) << command << QString();
+        QTest::addRow("%s after a failed generation", command) << command << QString(40, QChar(u'W'));
+    }
 }
 
 void SaveTest::refusesWithoutAPicture()
 {
+    QFETCH(QString, command);
     QFETCH(QString, generated);
 
     CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     CModalDriver driver;
     QList<MessageSeen> seen;
     if (!generated.isEmpty()) {
@@ -147,10 +156,22 @@ void SaveTest::refusesWithoutAPicture()
         QCOMPARE(seen.size(), 1);
         seen.clear();
     }
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
     driver.Expect(AnswerMessage(&seen));
-    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    if (command == QLatin1String("save")) {
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+    } else if (command == QLatin1String("copy")) {
+        // Shortcuts reach the active window only.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        Control<QPushButton>(dialog, "IDCANCEL")->setFocus();
+        QTest::keyClick(Control<QPushButton>(dialog, "IDCANCEL"), Qt::Key_C, Qt::ControlModifier);
+    } else {
+        QVERIFY(!dialog.MakeDragData());
+    }
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(driver.Unexpected(), QStringList()); // no file dialog
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].text, QString::fromUtf8(kMessageNoPicture));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);

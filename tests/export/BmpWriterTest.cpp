@@ -48,5 +48,26 @@ TEST(BmpWriter, NothingToWriteGivesNoFile)
     EXPECT_TRUE(EncodeBmp(CPicture(canvas, 4, 5)).empty());
 }
 
+TEST(BmpWriter, WritesAScaledFramedPictureButNoTransparency)
+{
+    CDibCanvas canvas;
+    canvas.Create(2, 1);
+    canvas.SetPixel(0, 0, kBlack);
+    canvas.SetPixel(1, 0, kWhite);
+    const CRgbaPicture grown = PrepareOutput(CPicture(canvas), { .scale = 2, .margin = 1, .backColor = MakeColor(0, 200, 0) });
+    const CDibCanvas read = test::ReadBmp(EncodeBmp(grown));
+    ASSERT_EQ(read.GetWidth(), 6);
+    ASSERT_EQ(read.GetHeight(), 4);
+    EXPECT_EQ(read.GetPixel(0, 0), MakeColor(0, 200, 0));
+    EXPECT_EQ(read.GetPixel(2, 2), kBlack);
+    EXPECT_EQ(read.GetPixel(3, 1), kWhite);
+    EXPECT_EQ(read.GetPixel(5, 3), MakeColor(0, 200, 0));
+
+    EXPECT_TRUE(EncodeBmp(PrepareOutput(CPicture(canvas), { .transparent = true })).empty());
+    CRgbaPicture oneSeeThroughPixel(3, 3, 0xFF102030);
+    oneSeeThroughPixel.SetPixel(1, 1, 0xFE102030);
+    EXPECT_TRUE(EncodeBmp(oneSeeThroughPixel).empty());
+}
+
 } // namespace
 } // namespace kanapix

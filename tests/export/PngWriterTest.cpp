@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 namespace kanapix {
 namespace {
 
@@ -72,6 +74,81 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
         EXPECT_FALSE(file.interlaced);
         EXPECT_TRUE(SamePixels(file.canvas, canvas));
     }
+}
+
+// A picture of count distinct colours with alpha (from argbOf), each used.
+CRgbaPicture RgbaPattern(int width, int height, int count, Argb (*argbOf)(int))
+{
+    CRgbaPicture picture(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.SetPixel(x, y, argbOf((y * width + x) % count));
+    return picture;
+}
+
+TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
+{
+    struct Case {
+        const char* what;
+        int count;
+        Argb (*argbOf)(int);
+        int colorType;
+        int bitDepth;
+        std::vector<std::string> chunks;
+        std::vector<uint8_t> paletteAlpha;
+    };
+    const std::vector<std::string> palette = { "IHDR", "PLTE", "tRNS", "IDAT", "IEND" };
+    const std::vector<std::string> noPalette = { "IHDR", "tRNS", "IDAT", "IEND" };
+    const std::vector<std::string> alphaChannel = { "IHDR", "IDAT", "IEND" };
+    const Case cases[] = {
+        // Glyphs alone: the text colour and a transparent background.
+        { "black text, transparent white", 2, [](int i) { return i ? 0xFF000000u : 0x00FFFFFFu; }, PNG_COLOR_TYPE_GRAY, 1, noPalette, {} },
+        { "navy text, transparent cream", 2, [](int i) { return i ? 0xFF000080u : 0x00FFFADCu; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0 } },
+        // The opaque colour comes first in the picture and last in the palette.
+        { "anti-aliased navy", 40, [](int i) { return i == 0 ? 0xFF000080u : MakeArgb(static_cast<uint8_t>(i * 6), 0x000080); },
+            PNG_COLOR_TYPE_PALETTE, 8, palette, {} },
+        { "greys half see-through", 2, [](int i) { return i ? 0x80000000u : 0x00FFFFFFu; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0, 0x80 } },
+        { "two transparent greys", 3, [](int i) { return i == 2 ? 0xFF000000u : MakeArgb(0, 0x111111u * static_cast<Argb>(i)); },
+            PNG_COLOR_TYPE_PALETTE, 2, palette, { 0, 0 } },
+        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x010101u * static_cast<Argb>(i / 2)); },
+            PNG_COLOR_TYPE_GRAY_ALPHA, 8, alphaChannel, {} },
+        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x000080u + static_cast<Argb>(i) * 0x100); },
+            PNG_COLOR_TYPE_RGB_ALPHA, 8, alphaChannel, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRgbaPicture picture = RgbaPattern(61, 30, c.count, c.argbOf);
+        const test::PngFile file = ReadPng(EncodePng(picture));
+        EXPECT_EQ(file.colorType, c.colorType);
+        EXPECT_EQ(file.bitDepth, c.bitDepth);
+        EXPECT_EQ(file.chunks, c.chunks);
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE && c.paletteAlpha.empty()) {
+            // Every entry but the last one, the opaque colour.
+            EXPECT_EQ(file.paletteAlpha.size(), static_cast<size_t>(c.count - 1));
+            EXPECT_EQ(file.palette.back(), MakeColor(0, 0, 0x80));
+        } else if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
+            EXPECT_EQ(file.paletteAlpha, c.paletteAlpha);
+        }
+        ASSERT_EQ(file.alpha.size(), size_t { 61 * 30 });
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 61; ++x) {
+                const Argb want = picture.Pixel(x, y);
+                const uint8_t alpha = file.alpha[static_cast<size_t>(y * 61 + x)];
+                ASSERT_EQ(alpha, AlphaOfArgb(want)) << x << ", " << y;
+                // Under full transparency the colour is anyone's.
+                if (alpha != 0) {
+                    ASSERT_EQ(file.canvas.GetPixel(x, y), MakeColor(RedOfRgb(want), GreenOfRgb(want), BlueOfRgb(want))) << x << ", " << y;
+                }
+            }
+    }
+}
+
+TEST(PngWriter, AnOpaquePictureIsTheSameFileWhicheverWayItComes)
+{
+    const CDibCanvas canvas = Pattern(61, 30, 5, Colorful);
+    EXPECT_EQ(EncodePng(PrepareOutput(CPicture(canvas), {})), EncodePng(CPicture(canvas)));
+    const test::PngFile file = ReadPng(EncodePng(CPicture(canvas)));
+    EXPECT_TRUE(std::all_of(file.alpha.begin(), file.alpha.end(), [](uint8_t alpha) { return alpha == 255; }));
 }
 
 TEST(PngWriter, WritesOnlyTheCriticalChunks)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,31 @@ TEST_F(SavePictureTest, TheExtensionChoosesTheFormatOrRefuses)
     WriteFile(m_folder / "old.jpg", kOldContents);
     EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "old.jpg").status, SaveStatus::UnsupportedFormat);
     EXPECT_EQ(ReadBytes(m_folder / "old.jpg"), kOldContents);
+}
+
+TEST_F(SavePictureTest, ATransparentPictureIsSavedAsPngOnly)
+{
+    const GenerationResult picture = Generate("がい ABC");
+    const CRgbaPicture transparent = PrepareOutput(picture.Picture(), { .scale = 2, .margin = 3, .transparent = true, .textColor = kNavy, .backColor = kPeach });
+    ASSERT_EQ(SavePicture(transparent, m_folder / "stamp.png").status, SaveStatus::Saved);
+    const test::PngFile file = test::ReadPng(ReadBytes(m_folder / "stamp.png"));
+    ASSERT_EQ(file.canvas.GetWidth(), picture.nPictureWidth * 2 + 6);
+    ASSERT_EQ(file.canvas.GetHeight(), 48 + 6);
+    EXPECT_EQ(file.alpha.front(), 0); // the margin
+    EXPECT_TRUE(std::count(file.alpha.begin(), file.alpha.end(), 255) > 0); // the glyphs
+
+    // A bitmap would lose the transparency: refused, the old file left as it was.
+    WriteFile(m_folder / "old.bmp", kOldContents);
+    for (const char* name : { "old.bmp", "new.BMP" }) {
+        const SaveResult saved = SavePicture(transparent, m_folder / name);
+        EXPECT_EQ(saved.status, SaveStatus::BmpNotTransparent) << name;
+        EXPECT_EQ(saved.message, kMessageBmpNotTransparent);
+    }
+    EXPECT_EQ(ReadBytes(m_folder / "old.bmp"), kOldContents);
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "old.bmp", "stamp.png" }));
+    // Grown and framed but opaque, it is a bitmap like any other.
+    EXPECT_EQ(SavePicture(PrepareOutput(picture.Picture(), { .scale = 2, .margin = 3 }), m_folder / "old.bmp").status, SaveStatus::Saved);
+    EXPECT_EQ(test::ReadBmp(ReadBytes(m_folder / "old.bmp")).GetWidth(), picture.nPictureWidth * 2 + 6);
 }
 
 TEST_F(SavePictureTest, AFailedSaveIsReportedAndWritesNothing)

@@ -30,11 +30,13 @@ struct PngFile {
     int colorType { -1 };
     int bitDepth { 0 };
     std::vector<Color> palette;
+    std::vector<uint8_t> paletteAlpha; // from tRNS, for the first entries
+    std::vector<uint8_t> alpha; // each pixel's, row by row; 255 when the file has none
     bool interlaced { false };
     std::vector<std::string> chunks; // in file order
 };
 
-// Decodes with libpng; every colour type is expanded to 8-bit RGB.
+// Decodes with libpng; every colour type is expanded to 8-bit RGB and an alpha.
 inline PngFile ReadPng(const std::vector<uint8_t>& bytes)
 {
     PngFile result;
@@ -75,10 +77,14 @@ inline PngFile ReadPng(const std::vector<uint8_t>& bytes)
     if (png_get_PLTE(png, info, &palette, &paletteSize) != 0)
         for (int i = 0; i < paletteSize; ++i)
             result.palette.push_back(MakeColor(palette[i].red, palette[i].green, palette[i].blue));
+    png_bytep paletteAlpha = nullptr;
+    int alphaCount = 0;
+    if (result.colorType == PNG_COLOR_TYPE_PALETTE && png_get_tRNS(png, info, &paletteAlpha, &alphaCount, nullptr) != 0)
+        result.paletteAlpha.assign(paletteAlpha, paletteAlpha + alphaCount);
     png_set_expand(png);
     png_set_gray_to_rgb(png);
     png_set_strip_16(png);
-    png_set_strip_alpha(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     rows.assign(height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
     for (auto& row : rows)
@@ -90,8 +96,9 @@ inline PngFile ReadPng(const std::vector<uint8_t>& bytes)
     result.canvas.Create(static_cast<int>(width), static_cast<int>(height));
     for (png_uint_32 y = 0; y < height; ++y)
         for (png_uint_32 x = 0; x < width; ++x) {
-            const uint8_t* p = &rows[y][x * 3];
+            const uint8_t* p = &rows[y][x * 4];
             result.canvas.SetPixel(static_cast<int>(x), static_cast<int>(y), MakeColor(p[0], p[1], p[2]));
+            result.alpha.push_back(p[3]);
         }
     return result;
 }
