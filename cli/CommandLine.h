@@ -20,6 +20,9 @@ struct RenderOptions {
     Color backColor { kWhite };
     std::optional<std::string> face; // --font
     bool bold { false };
+    int scale { 1 }; // --scale, kMinOutputScale to kMaxOutputScale
+    int margin { 0 }; // --margin, in output pixels
+    bool transparent { false };
 };
 
 struct ParsedCommandLine {

@@ -1,4 +1,7 @@
+#include "export/BmpWriter.h"
+#include "export/PngWriter.h"
 #include "export/SaveMessages.h"
+#include "render/OutputPicture.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 #include "render/FallbackFont.h"
@@ -45,6 +48,13 @@ std::string ReadText(const std::string& path)
 {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     return { bytes.begin(), bytes.end() };
+}
+
+// The window's messages, by their first line: the sentence, without "ぽえーん。".
+std::string FirstLine(const char* message)
+{
+    const std::string text = message;
+    return text.substr(0, text.find('\n'));
 }
 
 // Runs kanapix-render in folder with the given arguments and standard input,
@@ -207,6 +217,96 @@ TEST_F(RenderCliTest, WritesPngToStandardOutput)
     EXPECT_TRUE(m_folder.Names().empty());
 }
 
+// Without the new options, and with them at their defaults, the bytes are
+// those of the picture written as it is.
+TEST_F(RenderCliTest, TheDefaultsWriteThePictureAsItIs)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string text;
+        bool bmp;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "ぽえーん。漢字 ABC" }, "ぽえーん。漢字 ABC", false },
+        { { "-o", "a.png", "--scale", "1", "--margin", "0", "ぽえーん。漢字 ABC" }, "ぽえーん。漢字 ABC", false },
+        { { "-o", "a.bmp", "--scale=1", "--margin=0", "がい\nABC" }, "がい\nABC", true },
+        { { "-o", "a.bmp", "がい\nABC" }, "がい\nABC", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        ASSERT_EQ(Run(c.arguments).status, 0);
+        const GenerationResult expected = InProcess(c.text, CFallbackFont::DefaultFace());
+        EXPECT_EQ(ReadBytes(m_folder / (c.bmp ? "a.bmp" : "a.png")), c.bmp ? EncodeBmp(expected.Picture()) : EncodePng(expected.Picture()));
+        fs::remove(m_folder / (c.bmp ? "a.bmp" : "a.png"));
+    }
+    const Outcome piped = Run({ "-o", "-", "--scale", "1", "がい" });
+    EXPECT_EQ(std::vector<uint8_t>(piped.out.begin(), piped.out.end()), EncodePng(InProcess("がい", "").Picture()));
+}
+
+// Scale, margin and transparency reach the file, on standard output too.
+TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
+{
+    const Color blue = MakeColor(0x1E, 0x90, 0xFF), cream = MakeColor(0xFF, 0xF8, 0xDC);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file; // empty: standard output
+        std::string text;
+        OutputOptions options;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "--scale", "3", "がい" }, "a.png", "がい", { .scale = 3 } },
+        { { "-o", "a.bmp", "--scale=8", "がい ABC" }, "a.bmp", "がい ABC", { .scale = 8 } },
+        { { "-o", "a.png", "--margin", "5", "漢字" }, "a.png", "漢字", { .margin = 5 } },
+        { { "--margin=64", "-o", "a.bmp", "--back-color", "#FFF8DC", "漢字" }, "a.bmp", "漢字",
+            { .margin = 64, .backColor = cream } },
+        { { "-o", "a.png", "--transparent", "ぽえーん。漢字 ABC" }, "a.png", "ぽえーん。漢字 ABC", { .transparent = true } },
+        { { "-o", "a.png", "--transparent", "--scale", "2", "--margin", "3", "--text-color", "#1E90FF", "--back-color", "#FFF8DC",
+              "がい\n漢字 ABC" },
+            "a.png", "がい\n漢字 ABC", { .scale = 2, .margin = 3, .transparent = true, .textColor = blue, .backColor = cream } },
+        { { "-o", "-", "--transparent", "--scale", "4", "--margin", "1", "かな ABC" }, "", "かな ABC",
+            { .scale = 4, .margin = 1, .transparent = true } },
+        // Given twice, the last value counts.
+        { { "-o", "a.png", "--scale", "5", "--margin", "9", "--scale", "2", "--margin", "0", "か" }, "a.png", "か", { .scale = 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        const GenerationResult generated = InProcess(c.text, CFallbackFont::DefaultFace(), c.options.textColor, c.options.backColor);
+        const CRgbaPicture expected = PrepareOutput(generated.Picture(), c.options);
+        const std::vector<uint8_t> bytes = c.file.empty() ? std::vector<uint8_t>(outcome.out.begin(), outcome.out.end())
+                                                          : ReadBytes(m_folder / c.file);
+        CDibCanvas canvas;
+        std::vector<uint8_t> alpha;
+        if (c.file.ends_with(".bmp")) {
+            canvas = test::ReadBmp(bytes);
+        } else {
+            const test::PngFile png = test::ReadPng(bytes);
+            canvas = png.canvas;
+            alpha = png.alpha;
+        }
+        // The size says what was asked, whatever PrepareOutput does.
+        const int margin = 2 * c.options.margin;
+        ASSERT_EQ(canvas.GetWidth(), generated.nPictureWidth * c.options.scale + margin);
+        ASSERT_EQ(canvas.GetHeight(), generated.nPictureHeight * c.options.scale + margin);
+        int transparent = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y)
+            for (int x = 0; x < canvas.GetWidth(); ++x) {
+                const Argb pixel = expected.Pixel(x, y);
+                const uint8_t a = alpha.empty() ? 255 : alpha[static_cast<size_t>(y * canvas.GetWidth() + x)];
+                ASSERT_EQ(a, AlphaOfArgb(pixel)) << x << "," << y;
+                transparent += a == 0;
+                if (a != 0) {
+                    ASSERT_EQ(canvas.GetPixel(x, y), MakeColor(RedOfRgb(pixel), GreenOfRgb(pixel), BlueOfRgb(pixel))) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(transparent != 0, c.options.transparent);
+        if (!c.file.empty())
+            fs::remove(m_folder / c.file);
+    }
+}
+
 TEST_F(RenderCliTest, RefusesToWritePngToATerminal)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -249,6 +349,27 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.png", "--text-color=", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--version=1", "がい" }, "-V/--version takes no value" },
         { { "-o", "a.png", "--list-fonts=all" }, "--list-fonts takes no value" },
+        { { "-o", "a.png", "--scale", "0", "がい" }, "--scale wants a whole number from 1 to 8, not '0'" },
+        { { "-o", "a.png", "--scale", "9", "がい" }, "--scale wants a whole number from 1 to 8, not '9'" },
+        { { "-o", "a.png", "--scale", "2.5", "がい" }, "not '2.5'" },
+        { { "-o", "a.png", "--scale", "two", "がい" }, "not 'two'" },
+        { { "-o", "a.png", "--scale=-1", "がい" }, "not '-1'" },
+        { { "-o", "a.png", "--scale", "+3", "がい" }, "not '+3'" },
+        { { "-o", "a.png", "--scale", " 3", "がい" }, "not ' 3'" },
+        { { "-o", "a.png", "--scale", "3x", "がい" }, "not '3x'" },
+        { { "-o", "a.png", "--scale", "", "がい" }, "not ''" },
+        { { "-o", "a.png", "--scale", "-1", "がい" }, "not '-1'" },
+        { { "-o", "a.png", "--scale", "4294967298", "がい" }, "not '4294967298'" },
+        { { "-o", "a.png", "がい", "--scale" }, "--scale needs a value" },
+        { { "-o", "a.png", "--margin", "65", "がい" }, "--margin wants a whole number of pixels from 0 to 64, not '65'" },
+        { { "-o", "a.png", "--margin", "1.0", "がい" }, "not '1.0'" },
+        { { "-o", "a.png", "--margin", "", "がい" }, "not ''" },
+        { { "-o", "a.png", "--margin", "-2", "がい" }, "not '-2'" },
+        { { "-o", "a.png", "--margin=0x10", "がい" }, "not '0x10'" },
+        { { "-o", "a.png", "がい", "--margin" }, "--margin needs a value" },
+        { { "-o", "a.bmp", "--transparent", "がい" }, "a.bmp: BMP cannot be transparent" },
+        { { "--transparent", "-o", "A.BMP", "がい" }, "A.BMP: BMP cannot be transparent" },
+        { { "-o", "a.png", "--transparent=yes", "がい" }, "--transparent takes no value" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments);
@@ -262,6 +383,16 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(m_folder.Names().empty());
     }
+}
+
+TEST_F(RenderCliTest, ABmpCannotBeTransparentSaysTheWindowsMessage)
+{
+    const Outcome outcome = Run({ "--transparent", "-o", "a.bmp", "がい" });
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageBmpNotTransparent)
+            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+              "Try 'kanapix-render --help'.\n");
+    EXPECT_TRUE(m_folder.Names().empty());
 }
 
 TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
@@ -310,13 +441,6 @@ TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_TRUE(m_folder.Names().empty());
     }
-}
-
-// The window's messages, by their first line: the sentence, without "ぽえーん。".
-std::string FirstLine(const char* message)
-{
-    const std::string text = message;
-    return text.substr(0, text.find('\n'));
 }
 
 TEST_F(RenderCliTest, GenerationMessagesArePrintedByTheirSentence)
@@ -393,7 +517,7 @@ TEST_F(RenderCliTest, HelpAndVersion)
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
         for (const char* option : { "-o, --output FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts",
-                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB" })
+                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB", "--scale N", "--margin PX", "--transparent" })
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(m_folder.Names().empty());
@@ -561,6 +685,7 @@ TEST_F(RenderCliCacheTest, ARunWritesTheCacheOnceAtMost)
     EXPECT_NE(cache.find("\ndefault\t"), std::string::npos);
     EXPECT_EQ(Render(arguments), first);
     EXPECT_EQ(cacheFileWrites(), 0);
+
     close(watch);
 }
 
