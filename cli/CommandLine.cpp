@@ -126,6 +126,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale, "a whole number");
     AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin, "a whole number of pixels");
     AddFlag(app, "--transparent", options.transparent);
+    std::string batch;
+    CLI::Option* batchOption = AddValue(app, "--batch", batch, "FILE");
     AddFlag(app, "--list-fonts", wantsFonts);
     CLI::Option* help = AddFlag(app, "-h,--help", wantsHelp);
     AddFlag(app, "-V,--version", wantsVersion);
@@ -162,6 +164,15 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     }
     if (font->count() != 0)
         options.face = face;
+    if (batchOption->count() != 0) {
+        // Each line names its file and its text; one more of either would be a guess.
+        options.batch = batch;
+        if (!options.texts.empty())
+            parsed.error = "--batch takes the texts from its lines; give no TEXT or '-' with it";
+        else if (output->count() != 0)
+            parsed.error = "--batch takes the output files from its lines; give no -o with it";
+        return parsed;
+    }
 
     // "-" stands for standard input among the TEXT arguments.
     const auto standardInput = std::count(options.texts.begin(), options.texts.end(), "-");

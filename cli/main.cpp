@@ -1,4 +1,5 @@
 // kanapix-render: the picture of the window, made from the command line.
+#include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
@@ -26,7 +27,8 @@ constexpr int kExitUsage = 2;
 constexpr size_t kMaxInputBytes = 1 << 20;
 
 constexpr const char* kUsage = "Usage: kanapix-render [options] -o FILE TEXT...\n"
-                               "       kanapix-render [options] -o FILE -\n";
+                               "       kanapix-render [options] -o FILE -\n"
+                               "       kanapix-render [options] --batch FILE\n";
 constexpr const char* kTryHelp = "Try 'kanapix-render --help'.\n";
 
 constexpr const char* kHelp = R"(Draws a short Japanese text as a kanapix picture: kana in kanapix's own
@@ -60,9 +62,16 @@ Options:
                         every side, 0 to 64 (default 0)
   --transparent         a transparent background (PNG only): the text's
                         edges keep their share of it as their opacity
+  --batch FILE          one picture per line of FILE ("-": standard input),
+                        each line OUTPUT, a tab, then TEXT; every other
+                        option applies to each picture
   --list-fonts          print the faces the window offers, one a line
   -h, --help            print this help
   -V, --version         print the version
+
+In a batch, TEXT writes a line break as \n, a tab as \t and a backslash as
+\\; empty lines are skipped. With --batch, give no TEXT, "-" or -o. A line
+that gives no picture is reported with its number and the batch goes on.
 
 A COLOR is #RRGGBB, RRGGBB or #RGB in hex digits. Quote it: an unquoted #
 starts a comment in the shell.
@@ -72,8 +81,9 @@ $XDG_CACHE_HOME/kanapix/faces (~/.cache/kanapix/faces), so that later runs
 need not start fontconfig; the file may be deleted at any time.
 
 Errors are printed on one line starting with "kanapix-render: ".
-Exit status: 0 the picture was written; 1 no picture (the reason is printed)
-or a file or standard output could not be written; 2 wrong usage.
+Exit status: 0 the picture was written (in a batch: every picture); 1 no
+picture (the reason is printed) or a file or standard output could not be
+written; 2 wrong usage.
 )";
 
 // Standard input, less a byte-order mark at its start and one line break at
@@ -181,7 +191,7 @@ int Run(int argc, char** argv)
     case RenderOptions::Action::Render:
         break;
     }
-    return Render(options);
+    return options.batch ? RunBatch(options) : Render(options);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "cli/Batch.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
 #include "export/SaveMessages.h"
@@ -74,8 +75,10 @@ protected:
         m_environment["XDG_CACHE_HOME"] = m_io / "cache-home";
     }
 
-    // Standard output goes to a file, or to terminal when given.
-    Outcome Run(std::vector<std::string> arguments, const std::string& input = "", const char* terminal = nullptr)
+    // Standard output goes to a file, or to terminal when given; standard
+    // error likewise to errorTerminal, and then err stays empty.
+    Outcome Run(std::vector<std::string> arguments, const std::string& input = "", const char* terminal = nullptr,
+        const char* errorTerminal = nullptr)
     {
         std::ofstream(m_io / "in", std::ios::binary) << input;
         arguments.insert(arguments.begin(), KANAPIX_RENDER_PATH);
@@ -101,7 +104,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, (m_io / "in").c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, terminal ? terminal : (m_io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::ofstream(m_io / "err", std::ios::trunc).close();
+        posix_spawn_file_actions_addopen(&actions, 2, errorTerminal ? errorTerminal : (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, m_folder.Path().c_str());
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -370,6 +374,10 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.bmp", "--transparent", "がい" }, "a.bmp: BMP cannot be transparent" },
         { { "--transparent", "-o", "A.BMP", "がい" }, "A.BMP: BMP cannot be transparent" },
         { { "-o", "a.png", "--transparent=yes", "がい" }, "--transparent takes no value" },
+        { { "--batch", "list.txt", "がい" }, "--batch takes the texts from its lines" },
+        { { "--batch", "list.txt", "-" }, "--batch takes the texts from its lines" },
+        { { "--batch", "list.txt", "-o", "a.png" }, "--batch takes the output files from its lines" },
+        { { "--batch" }, "--batch needs a value" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments);
@@ -517,7 +525,8 @@ TEST_F(RenderCliTest, HelpAndVersion)
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
         for (const char* option : { "-o, --output FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts",
-                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB", "--scale N", "--margin PX", "--transparent" })
+                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB", "--scale N", "--margin PX", "--transparent", "--batch FILE",
+                 "kanapix-render [options] --batch FILE" })
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(m_folder.Names().empty());
@@ -570,6 +579,165 @@ TEST_F(RenderCliTest, AnUnknownFontIsReplacedWithAWarning)
         EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "a.png")), Picture(InProcess(c.text, c.face))));
     }
     EXPECT_EQ(CFallbackFont("MS Mincho", false).ResolvedFamily(), CFallbackFont("IPAMincho", false).ResolvedFamily());
+}
+
+// A terminal whose other end the test reads.
+struct PseudoTerminal {
+    PseudoTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        name = ptsname(master);
+    }
+    ~PseudoTerminal() { close(master); }
+
+    // What was written to it so far.
+    std::string Written() const
+    {
+        std::string text;
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+
+    int master { -1 };
+    std::string name;
+};
+
+TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
+{
+    std::string tooWide;
+    for (int i = 0; i < 20; ++i)
+        tooWide += "あ";
+    const std::string batch = "good.png\tがい\n" // 1
+                              "no tab here\n" // 2
+                              "\tno output\n" // 3
+                              "c.png\tA\\qB\n" // 4
+                              "d.png\tぽえ😀ん\n" // 5
+                              "e.png\t" + tooWide + "\n" // 6
+                              "missing/f.png\tか\n" // 7
+                              "g.jpg\tか\n" // 8
+                              "h.bmp\t漢字\\nABC\n" // 9
+                              "\n" // 10: skipped
+                              "i.png\tかな \\\\ ABC\r\n" // 11
+                              "j.png\t\n" // 12
+                              "k.png\ta\\nb\\nc\\nd"; // 13, without a final line break
+    std::ofstream(m_io / "batch.txt", std::ios::binary) << batch;
+    const Outcome outcome = Run({ "--scale", "2", "--margin", "1", "--batch", m_io / "batch.txt" });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+        "kanapix-render: line 2: no tab between OUTPUT and TEXT\n"
+        "kanapix-render: line 3: no OUTPUT before the tab\n"
+        "kanapix-render: line 4: unknown escape '\\q' in TEXT (\\n, \\t and \\\\ are known)\n"
+        "kanapix-render: line 5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
+        "kanapix-render: line 6: " + FirstLine(kMessageLineTooWide) + "\n"
+        "kanapix-render: line 7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
+        "kanapix-render: line 8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp\n"
+        "kanapix-render: line 12: " + FirstLine(kMessageNoSourceText) + "\n"
+        "kanapix-render: line 13: the text has 4 lines; a picture holds at most 3\n");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "good.png", "h.bmp", "i.png" }));
+    const std::pair<std::string, std::string> written[] = { { "good.png", "がい" }, { "h.bmp", "漢字\nABC" }, { "i.png", "かな \\ ABC" } };
+    for (const auto& [file, text] : written) {
+        SCOPED_TRACE(file);
+        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace());
+        EXPECT_EQ(ReadBytes(m_folder / file), file.ends_with(".bmp")
+                ? EncodeBmp(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 }))
+                : EncodePng(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 })));
+    }
+}
+
+TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
+{
+    const Color blue = MakeColor(0x1E, 0x90, 0xFF);
+    fs::create_directory(m_folder / "sub");
+    const Outcome outcome = Run({ "--batch", "-", "--transparent", "--text-color", "#1E90FF", "--bold" },
+        "\xEF\xBB\xBF" "a.png\tか\r\nsub/b.png\t漢字\\tABC\n\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "a.png", "sub" }));
+    const std::pair<std::string, std::string> written[] = { { "a.png", "か" }, { "sub/b.png", "漢字\tABC" } };
+    for (const auto& [file, text] : written) {
+        SCOPED_TRACE(file);
+        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace(), blue, kWhite, true);
+        EXPECT_EQ(ReadBytes(m_folder / file),
+            EncodePng(PrepareOutput(expected.Picture(), { .transparent = true, .textColor = blue, .backColor = kWhite })));
+    }
+}
+
+TEST_F(RenderCliTest, ABatchLineIsRefusedWhereTheSinglePictureWouldBeAUsageError)
+{
+    const Outcome outcome = Run({ "--transparent", "--batch", "-" }, "a.bmp\tか\nb.png\tか\n-\tか\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+        "kanapix-render: line 1: " + FirstLine(kMessageBmpNotTransparent)
+            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+              "kanapix-render: line 3: "
+            + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp\n");
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "b.png" });
+}
+
+TEST_F(RenderCliTest, ABatchThatCannotBeReadGivesNoPicture)
+{
+    fs::create_directory(m_io / "folder");
+    struct Case {
+        std::string name;
+        std::string err;
+    };
+    const Case cases[] = {
+        { m_io / "missing.txt", "kanapix-render: cannot read the batch " + (m_io / "missing.txt") + ": No such file or directory\n" },
+        { m_io / "folder", "kanapix-render: cannot read the batch " + (m_io / "folder") + ": Is a directory\n" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({ "--batch", c.name });
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    // An empty batch asks for nothing, and all of it was done.
+    EXPECT_EQ(Run({ "--batch", "-" }).status, 0);
+    EXPECT_TRUE(m_folder.Names().empty());
+}
+
+// The warning about a face no installed font has comes once, not on every line.
+TEST_F(RenderCliTest, ABatchWarnsOfAnUnknownFaceOnce)
+{
+    const Outcome outcome = Run({ "--font", "No Such Face", "--batch", "-" }, "a.png\tかな\nb.png\t漢字\nc.png\tABC\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "kanapix-render: line 2: warning: no installed font is called 'No Such Face'; used '"
+            + CFallbackFont("No Such Face", false).ResolvedFamily() + "' instead\n");
+    EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "c.png")), Picture(InProcess("ABC", "No Such Face"))));
+}
+
+TEST_F(RenderCliTest, ALongBatchShowsItsProgressOnATerminalOnly)
+{
+    for (const int lines : { 100, 101, 150 }) {
+        SCOPED_TRACE(lines);
+        std::string batch;
+        for (int i = 1; i <= lines; ++i)
+            batch += "p" + std::to_string(i) + ".png\tか\n";
+        PseudoTerminal terminal;
+        EXPECT_EQ(Run({ "--batch", "-" }, batch, nullptr, terminal.name.c_str()).status, 0);
+        const std::string shown = terminal.Written();
+        if (lines <= 100) {
+            EXPECT_EQ(shown, "");
+        } else {
+            EXPECT_TRUE(shown.starts_with("\rkanapix-render: line 1 of " + std::to_string(lines))) << shown;
+            EXPECT_NE(shown.find("\rkanapix-render: line " + std::to_string(lines) + " of " + std::to_string(lines)), std::string::npos);
+            EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown; // nothing left behind
+        }
+        EXPECT_EQ(m_folder.Names().size(), static_cast<size_t>(lines));
+        // Not a terminal: no progress.
+        const Outcome quiet = Run({ "--batch", "-" }, batch);
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "");
+        for (const std::string& name : m_folder.Names())
+            fs::remove(m_folder / name);
+    }
 }
 
 // The face cache: what fontconfig answered, kept between runs.
@@ -686,6 +854,14 @@ TEST_F(RenderCliCacheTest, ARunWritesTheCacheOnceAtMost)
     EXPECT_EQ(Render(arguments), first);
     EXPECT_EQ(cacheFileWrites(), 0);
 
+    // A batch is one run: new faces on several lines, one write.
+    const std::string batch = "b1.png\t漢字\nb2.png\t∑ 字\nb3.png\tABC かな\n";
+    const Outcome outcome = Run({ "--font", "IPA明朝", "--bold", "--batch", "-" }, batch);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(cacheFileWrites(), 1);
+    EXPECT_EQ(Run({ "--font", "IPA明朝", "--bold", "--batch", "-" }, batch).status, 0);
+    EXPECT_EQ(cacheFileWrites(), 0);
     close(watch);
 }
 
