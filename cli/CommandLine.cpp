@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "render/OutputPicture.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -41,6 +43,26 @@ CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target)
                   target = *color;
               })
         ->type_name("COLOR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// An option whose value is a whole number from low to high, in decimal
+// digits alone: "2.5", "+3" and " 3" are refused, not rounded or trimmed.
+CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int low, int high, const std::string& what)
+{
+    return app.add_option_function<std::string>(name, [&target, name, low, high, what](const std::string& text) {
+                  int value = 0;
+                  bool digits = !text.empty() && text.size() <= 4;
+                  for (const char c : text) {
+                      digits = digits && c >= '0' && c <= '9';
+                      value = value * 10 + (c - '0');
+                  }
+                  if (!digits || value < low || value > high)
+                      throw CLI::ValidationError(name + " wants " + what + " from " + std::to_string(low) + " to "
+                          + std::to_string(high) + ", not '" + text + "'");
+                  target = value;
+              })
+        ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
@@ -101,6 +123,11 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     AddColor(app, "--back-color", options.backColor);
     CLI::Option* font = AddValue(app, "--font", face, "FACE");
     AddFlag(app, "--bold", options.bold);
+    AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale, "a whole number");
+    AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin, "a whole number of pixels");
+    AddFlag(app, "--transparent", options.transparent);
+    std::string batch;
+    CLI::Option* batchOption = AddValue(app, "--batch", batch, "FILE");
     AddFlag(app, "--list-fonts", wantsFonts);
     CLI::Option* help = AddFlag(app, "-h,--help", wantsHelp);
     AddFlag(app, "-V,--version", wantsVersion);
@@ -137,6 +164,15 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     }
     if (font->count() != 0)
         options.face = face;
+    if (batchOption->count() != 0) {
+        // Each line names its file and its text; one more of either would be a guess.
+        options.batch = batch;
+        if (!options.texts.empty())
+            parsed.error = "--batch takes the texts from its lines; give no TEXT or '-' with it";
+        else if (output->count() != 0)
+            parsed.error = "--batch takes the output files from its lines; give no -o with it";
+        return parsed;
+    }
 
     // "-" stands for standard input among the TEXT arguments.
     const auto standardInput = std::count(options.texts.begin(), options.texts.end(), "-");

@@ -20,6 +20,10 @@ struct RenderOptions {
     Color backColor { kWhite };
     std::optional<std::string> face; // --font
     bool bold { false };
+    int scale { 1 }; // --scale, kMinOutputScale to kMaxOutputScale
+    int margin { 0 }; // --margin, in output pixels
+    bool transparent { false };
+    std::optional<std::string> batch; // --batch: a file of pictures, or "-" for standard input
 };
 
 struct ParsedCommandLine {
@@ -29,7 +33,7 @@ struct ParsedCommandLine {
 
 // Reads the arguments after the program's name. --help wins over everything
 // else, then --version and --list-fonts; otherwise TEXT or "-", and -o, are
-// required. Options may come before or after TEXT; "--" ends them. An option
+// required, unless --batch is given, which takes the place of all three. Options may come before or after TEXT; "--" ends them. An option
 // given twice takes its last value.
 ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
 

@@ -1,17 +1,11 @@
 // kanapix-render: the picture of the window, made from the command line.
+#include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "cli/FaceCacheFile.h"
+#include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
-#include "export/ImageFormat.h"
 #include "export/PngWriter.h"
 #include "export/SaveMessages.h"
-#include "export/SavePicture.h"
-#include "render/CodePoints.h"
-#include "render/FallbackFont.h"
 #include "render/FontList.h"
-#include "render/Generator.h"
-#include "render/SourceText.h"
-#include "render/TextEncoding.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,7 +27,8 @@ constexpr int kExitUsage = 2;
 constexpr size_t kMaxInputBytes = 1 << 20;
 
 constexpr const char* kUsage = "Usage: kanapix-render [options] -o FILE TEXT...\n"
-                               "       kanapix-render [options] -o FILE -\n";
+                               "       kanapix-render [options] -o FILE -\n"
+                               "       kanapix-render [options] --batch FILE\n";
 constexpr const char* kTryHelp = "Try 'kanapix-render --help'.\n";
 
 constexpr const char* kHelp = R"(Draws a short Japanese text as a kanapix picture: kana in kanapix's own
@@ -61,9 +56,22 @@ Options:
                         name no installed font has gets a face of its kind,
                         with a warning naming it
   --bold                draw those characters bold
+  --scale N             make every pixel an N x N block, 1 to 8 (default 1);
+                        the layout and its limits stay those of 1 x
+  --margin PX           a border of PX output pixels of background on
+                        every side, 0 to 64 (default 0)
+  --transparent         a transparent background (PNG only): the text's
+                        edges keep their share of it as their opacity
+  --batch FILE          one picture per line of FILE ("-": standard input),
+                        each line OUTPUT, a tab, then TEXT; every other
+                        option applies to each picture
   --list-fonts          print the faces the window offers, one a line
   -h, --help            print this help
   -V, --version         print the version
+
+In a batch, TEXT writes a line break as \n, a tab as \t and a backslash as
+\\; empty lines are skipped. With --batch, give no TEXT, "-" or -o. A line
+that gives no picture is reported with its number and the batch goes on.
 
 A COLOR is #RRGGBB, RRGGBB or #RGB in hex digits. Quote it: an unquoted #
 starts a comment in the shell.
@@ -73,8 +81,9 @@ $XDG_CACHE_HOME/kanapix/faces (~/.cache/kanapix/faces), so that later runs
 need not start fontconfig; the file may be deleted at any time.
 
 Errors are printed on one line starting with "kanapix-render: ".
-Exit status: 0 the picture was written; 1 no picture (the reason is printed)
-or a file or standard output could not be written; 2 wrong usage.
+Exit status: 0 the picture was written (in a batch: every picture); 1 no
+picture (the reason is printed) or a file or standard output could not be
+written; 2 wrong usage.
 )";
 
 // Standard input, less a byte-order mark at its start and one line break at
@@ -92,55 +101,11 @@ ReadStatus ReadStandardInput(std::string& text)
     return ReadStatus::Read;
 }
 
-// "U+1F600 (😀)"; control characters by their number alone.
-std::string NameOf(char32_t c)
-{
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-    return IsControl(c) ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
-}
-
-std::string WhyRefused(const SourceTextCheck& check)
-{
-    using Problem = SourceTextCheck::Problem;
-    switch (check.problem) {
-    case Problem::NotUtf8:
-        return "the text is not UTF-8 (at byte " + std::to_string(check.byteOffset) + ")";
-    case Problem::HasNul:
-        return "the text holds a NUL (U+0000, at byte " + std::to_string(check.byteOffset) + ")";
-    case Problem::NoShiftJisForm:
-        if (const char32_t standIn = FullWidthStandIn(check.offender))
-            return "the text holds " + NameOf(check.offender) + ", which Shift-JIS would turn into "
-                + (check.offender == 0xA5 ? "\\" : "~") + "; type the full-width " + NameOf(standIn) + " instead";
-        return "the text holds " + NameOf(check.offender) + ", which Shift-JIS cannot write";
-    case Problem::TooManyLines:
-        return "the text has " + std::to_string(check.lineCount) + " lines; a picture holds at most "
-            + std::to_string(kMaxSourceTextLines);
-    case Problem::TooLong:
-        return "the text takes " + std::to_string(check.byteCount) + " bytes in Shift-JIS; at most "
-            + std::to_string(kMaxSourceTextBytes) + " fit (a line break counts 2)";
-    case Problem::None:
-        break;
-    }
-    return {};
-}
-
-void Complain(const std::string& what)
-{
-    std::cerr << "kanapix-render: " << what << '\n';
-}
-
 int UsageError(const std::string& what)
 {
     Complain(what);
     std::cerr << kTryHelp;
     return kExitUsage;
-}
-
-// The sentence of a message of the window, without the lines after it.
-std::string_view FirstLine(std::string_view message)
-{
-    return message.substr(0, message.find('\n'));
 }
 
 // 0, or the errno value of a failed write.
@@ -161,9 +126,10 @@ int PrintOrComplain(std::string_view text)
 int Render(const RenderOptions& options)
 {
     const bool toStandardOutput = options.output == "-";
-    if (!toStandardOutput && !FormatFromFileName(options.output))
-        return UsageError(std::string(FirstLine(kMessageUnsupportedFormat)) + " " + options.output
-            + ": the name must end in ." + kImageExtensions[0] + " or ." + kImageExtensions[1]);
+    if (!toStandardOutput) {
+        if (const std::string problem = OutputFileProblem(options.output, options.transparent); !problem.empty())
+            return UsageError(problem);
+    }
     if (toStandardOutput && ::isatty(STDOUT_FILENO))
         return UsageError("standard output is a terminal; redirect it, or give -o FILE");
 
@@ -184,56 +150,25 @@ int Render(const RenderOptions& options)
             utf8 += (i == 0 ? "" : " ") + options.texts[i];
     }
 
-    SourceTextCheck source = ToSourceText(utf8);
-    if (source.problem != SourceTextCheck::Problem::None) {
-        Complain(WhyRefused(source));
-        return kExitNoPicture;
-    }
-
-    GenerationInput input;
-    input.sourceText = std::move(source.sjis);
-    input.textColor = options.textColor;
-    input.backColor = options.backColor;
-    input.bold = options.bold;
-    const bool needsFont = NeedsFallbackFont(input.sourceText);
-    const std::string cachePath = needsFont ? FaceCachePath() : std::string();
-    if (!cachePath.empty())
-        StartFaceCache(cachePath);
-    if (options.face)
-        input.fallbackFace = *options.face;
-    else if (needsFont)
-        input.fallbackFace = CFallbackFont::DefaultFace();
-
-    const GenerationResult picture = GeneratePicture(input);
-    // Asked only when the face was needed, and through the cache like the face itself.
-    if (options.face && needsFont && !CFallbackFont::IsInstalledFamily(*options.face)) {
-        const std::string used = CFallbackFont(*options.face, options.bold).ResolvedFamily();
-        Complain("warning: no installed font is called '" + *options.face + "'; "
-            + (used.empty() ? std::string("no installed font draws Japanese") : "used '" + used + "' instead"));
-    }
-    if (!cachePath.empty())
-        StoreFaceCache(cachePath);
-    for (const std::string& message : picture.messages)
-        Complain(std::string(FirstLine(message)));
-    if (picture.canvas.IsNull())
-        return kExitNoPicture;
-
+    CPictureMaker maker(options);
+    std::vector<std::string> problems;
+    bool written = false;
     if (toStandardOutput) {
-        const std::vector<uint8_t> png = EncodePng(picture.Picture());
-        const int error = png.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, png);
-        if (error != 0) {
-            Complain(std::string(FirstLine(kMessageSaveFailed)) + " standard output: " + std::strerror(error));
-            return kExitNoPicture;
+        const CRgbaPicture picture = maker.Make(utf8, problems);
+        if (picture.IsValid()) {
+            const std::vector<uint8_t> png = EncodePng(picture);
+            const int error = png.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, png);
+            if (error != 0)
+                problems.push_back(std::string(FirstLine(kMessageSaveFailed)) + " standard output: " + std::strerror(error));
+            written = error == 0;
         }
-        return kExitPicture;
+    } else {
+        written = maker.Save(utf8, options.output, problems);
     }
-    const SaveResult saved = SavePicture(picture.Picture(), options.output);
-    if (saved.status != SaveStatus::Saved) {
-        Complain(std::string(FirstLine(saved.message))
-            + (saved.systemError != 0 ? " " + options.output + ": " + std::strerror(saved.systemError) : std::string()));
-        return kExitNoPicture;
-    }
-    return kExitPicture;
+    maker.Finish();
+    for (const std::string& problem : problems)
+        Complain(problem);
+    return written ? kExitPicture : kExitNoPicture;
 }
 
 int Run(int argc, char** argv)
@@ -256,7 +191,7 @@ int Run(int argc, char** argv)
     case RenderOptions::Action::Render:
         break;
     }
-    return Render(options);
+    return options.batch ? RunBatch(options) : Render(options);
 }
 
 } // namespace

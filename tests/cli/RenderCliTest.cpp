@@ -1,4 +1,8 @@
+#include "cli/Batch.h"
+#include "export/BmpWriter.h"
+#include "export/PngWriter.h"
 #include "export/SaveMessages.h"
+#include "render/OutputPicture.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 #include "render/FallbackFont.h"
@@ -47,6 +51,13 @@ std::string ReadText(const std::string& path)
     return { bytes.begin(), bytes.end() };
 }
 
+// The window's messages, by their first line: the sentence, without "ぽえーん。".
+std::string FirstLine(const char* message)
+{
+    const std::string text = message;
+    return text.substr(0, text.find('\n'));
+}
+
 // Runs kanapix-render in folder with the given arguments and standard input,
 // seeing only the test fonts.
 class RenderCliTest : public test::TestFontsSuite {
@@ -64,8 +75,10 @@ protected:
         m_environment["XDG_CACHE_HOME"] = m_io / "cache-home";
     }
 
-    // Standard output goes to a file, or to terminal when given.
-    Outcome Run(std::vector<std::string> arguments, const std::string& input = "", const char* terminal = nullptr)
+    // Standard output goes to a file, or to terminal when given; standard
+    // error likewise to errorTerminal, and then err stays empty.
+    Outcome Run(std::vector<std::string> arguments, const std::string& input = "", const char* terminal = nullptr,
+        const char* errorTerminal = nullptr)
     {
         std::ofstream(m_io / "in", std::ios::binary) << input;
         arguments.insert(arguments.begin(), KANAPIX_RENDER_PATH);
@@ -91,7 +104,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, (m_io / "in").c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, terminal ? terminal : (m_io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::ofstream(m_io / "err", std::ios::trunc).close();
+        posix_spawn_file_actions_addopen(&actions, 2, errorTerminal ? errorTerminal : (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, m_folder.Path().c_str());
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -207,6 +221,96 @@ TEST_F(RenderCliTest, WritesPngToStandardOutput)
     EXPECT_TRUE(m_folder.Names().empty());
 }
 
+// Without the new options, and with them at their defaults, the bytes are
+// those of the picture written as it is.
+TEST_F(RenderCliTest, TheDefaultsWriteThePictureAsItIs)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string text;
+        bool bmp;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "ぽえーん。漢字 ABC" }, "ぽえーん。漢字 ABC", false },
+        { { "-o", "a.png", "--scale", "1", "--margin", "0", "ぽえーん。漢字 ABC" }, "ぽえーん。漢字 ABC", false },
+        { { "-o", "a.bmp", "--scale=1", "--margin=0", "がい\nABC" }, "がい\nABC", true },
+        { { "-o", "a.bmp", "がい\nABC" }, "がい\nABC", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        ASSERT_EQ(Run(c.arguments).status, 0);
+        const GenerationResult expected = InProcess(c.text, CFallbackFont::DefaultFace());
+        EXPECT_EQ(ReadBytes(m_folder / (c.bmp ? "a.bmp" : "a.png")), c.bmp ? EncodeBmp(expected.Picture()) : EncodePng(expected.Picture()));
+        fs::remove(m_folder / (c.bmp ? "a.bmp" : "a.png"));
+    }
+    const Outcome piped = Run({ "-o", "-", "--scale", "1", "がい" });
+    EXPECT_EQ(std::vector<uint8_t>(piped.out.begin(), piped.out.end()), EncodePng(InProcess("がい", "").Picture()));
+}
+
+// Scale, margin and transparency reach the file, on standard output too.
+TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
+{
+    const Color blue = MakeColor(0x1E, 0x90, 0xFF), cream = MakeColor(0xFF, 0xF8, 0xDC);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file; // empty: standard output
+        std::string text;
+        OutputOptions options;
+    };
+    const Case cases[] = {
+        { { "-o", "a.png", "--scale", "3", "がい" }, "a.png", "がい", { .scale = 3 } },
+        { { "-o", "a.bmp", "--scale=8", "がい ABC" }, "a.bmp", "がい ABC", { .scale = 8 } },
+        { { "-o", "a.png", "--margin", "5", "漢字" }, "a.png", "漢字", { .margin = 5 } },
+        { { "--margin=64", "-o", "a.bmp", "--back-color", "#FFF8DC", "漢字" }, "a.bmp", "漢字",
+            { .margin = 64, .backColor = cream } },
+        { { "-o", "a.png", "--transparent", "ぽえーん。漢字 ABC" }, "a.png", "ぽえーん。漢字 ABC", { .transparent = true } },
+        { { "-o", "a.png", "--transparent", "--scale", "2", "--margin", "3", "--text-color", "#1E90FF", "--back-color", "#FFF8DC",
+              "がい\n漢字 ABC" },
+            "a.png", "がい\n漢字 ABC", { .scale = 2, .margin = 3, .transparent = true, .textColor = blue, .backColor = cream } },
+        { { "-o", "-", "--transparent", "--scale", "4", "--margin", "1", "かな ABC" }, "", "かな ABC",
+            { .scale = 4, .margin = 1, .transparent = true } },
+        // Given twice, the last value counts.
+        { { "-o", "a.png", "--scale", "5", "--margin", "9", "--scale", "2", "--margin", "0", "か" }, "a.png", "か", { .scale = 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        const GenerationResult generated = InProcess(c.text, CFallbackFont::DefaultFace(), c.options.textColor, c.options.backColor);
+        const CRgbaPicture expected = PrepareOutput(generated.Picture(), c.options);
+        const std::vector<uint8_t> bytes = c.file.empty() ? std::vector<uint8_t>(outcome.out.begin(), outcome.out.end())
+                                                          : ReadBytes(m_folder / c.file);
+        CDibCanvas canvas;
+        std::vector<uint8_t> alpha;
+        if (c.file.ends_with(".bmp")) {
+            canvas = test::ReadBmp(bytes);
+        } else {
+            const test::PngFile png = test::ReadPng(bytes);
+            canvas = png.canvas;
+            alpha = png.alpha;
+        }
+        // The size says what was asked, whatever PrepareOutput does.
+        const int margin = 2 * c.options.margin;
+        ASSERT_EQ(canvas.GetWidth(), generated.nPictureWidth * c.options.scale + margin);
+        ASSERT_EQ(canvas.GetHeight(), generated.nPictureHeight * c.options.scale + margin);
+        int transparent = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y)
+            for (int x = 0; x < canvas.GetWidth(); ++x) {
+                const Argb pixel = expected.Pixel(x, y);
+                const uint8_t a = alpha.empty() ? 255 : alpha[static_cast<size_t>(y * canvas.GetWidth() + x)];
+                ASSERT_EQ(a, AlphaOfArgb(pixel)) << x << "," << y;
+                transparent += a == 0;
+                if (a != 0) {
+                    ASSERT_EQ(canvas.GetPixel(x, y), MakeColor(RedOfRgb(pixel), GreenOfRgb(pixel), BlueOfRgb(pixel))) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(transparent != 0, c.options.transparent);
+        if (!c.file.empty())
+            fs::remove(m_folder / c.file);
+    }
+}
+
 TEST_F(RenderCliTest, RefusesToWritePngToATerminal)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -249,6 +353,31 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.png", "--text-color=", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--version=1", "がい" }, "-V/--version takes no value" },
         { { "-o", "a.png", "--list-fonts=all" }, "--list-fonts takes no value" },
+        { { "-o", "a.png", "--scale", "0", "がい" }, "--scale wants a whole number from 1 to 8, not '0'" },
+        { { "-o", "a.png", "--scale", "9", "がい" }, "--scale wants a whole number from 1 to 8, not '9'" },
+        { { "-o", "a.png", "--scale", "2.5", "がい" }, "not '2.5'" },
+        { { "-o", "a.png", "--scale", "two", "がい" }, "not 'two'" },
+        { { "-o", "a.png", "--scale=-1", "がい" }, "not '-1'" },
+        { { "-o", "a.png", "--scale", "+3", "がい" }, "not '+3'" },
+        { { "-o", "a.png", "--scale", " 3", "がい" }, "not ' 3'" },
+        { { "-o", "a.png", "--scale", "3x", "がい" }, "not '3x'" },
+        { { "-o", "a.png", "--scale", "", "がい" }, "not ''" },
+        { { "-o", "a.png", "--scale", "-1", "がい" }, "not '-1'" },
+        { { "-o", "a.png", "--scale", "4294967298", "がい" }, "not '4294967298'" },
+        { { "-o", "a.png", "がい", "--scale" }, "--scale needs a value" },
+        { { "-o", "a.png", "--margin", "65", "がい" }, "--margin wants a whole number of pixels from 0 to 64, not '65'" },
+        { { "-o", "a.png", "--margin", "1.0", "がい" }, "not '1.0'" },
+        { { "-o", "a.png", "--margin", "", "がい" }, "not ''" },
+        { { "-o", "a.png", "--margin", "-2", "がい" }, "not '-2'" },
+        { { "-o", "a.png", "--margin=0x10", "がい" }, "not '0x10'" },
+        { { "-o", "a.png", "がい", "--margin" }, "--margin needs a value" },
+        { { "-o", "a.bmp", "--transparent", "がい" }, "a.bmp: BMP cannot be transparent" },
+        { { "--transparent", "-o", "A.BMP", "がい" }, "A.BMP: BMP cannot be transparent" },
+        { { "-o", "a.png", "--transparent=yes", "がい" }, "--transparent takes no value" },
+        { { "--batch", "list.txt", "がい" }, "--batch takes the texts from its lines" },
+        { { "--batch", "list.txt", "-" }, "--batch takes the texts from its lines" },
+        { { "--batch", "list.txt", "-o", "a.png" }, "--batch takes the output files from its lines" },
+        { { "--batch" }, "--batch needs a value" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments);
@@ -262,6 +391,16 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(m_folder.Names().empty());
     }
+}
+
+TEST_F(RenderCliTest, ABmpCannotBeTransparentSaysTheWindowsMessage)
+{
+    const Outcome outcome = Run({ "--transparent", "-o", "a.bmp", "がい" });
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageBmpNotTransparent)
+            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+              "Try 'kanapix-render --help'.\n");
+    EXPECT_TRUE(m_folder.Names().empty());
 }
 
 TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
@@ -310,13 +449,6 @@ TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_TRUE(m_folder.Names().empty());
     }
-}
-
-// The window's messages, by their first line: the sentence, without "ぽえーん。".
-std::string FirstLine(const char* message)
-{
-    const std::string text = message;
-    return text.substr(0, text.find('\n'));
 }
 
 TEST_F(RenderCliTest, GenerationMessagesArePrintedByTheirSentence)
@@ -393,7 +525,8 @@ TEST_F(RenderCliTest, HelpAndVersion)
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
         for (const char* option : { "-o, --output FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts",
-                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB" })
+                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB", "--scale N", "--margin PX", "--transparent", "--batch FILE",
+                 "kanapix-render [options] --batch FILE" })
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(m_folder.Names().empty());
@@ -446,6 +579,165 @@ TEST_F(RenderCliTest, AnUnknownFontIsReplacedWithAWarning)
         EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "a.png")), Picture(InProcess(c.text, c.face))));
     }
     EXPECT_EQ(CFallbackFont("MS Mincho", false).ResolvedFamily(), CFallbackFont("IPAMincho", false).ResolvedFamily());
+}
+
+// A terminal whose other end the test reads.
+struct PseudoTerminal {
+    PseudoTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        name = ptsname(master);
+    }
+    ~PseudoTerminal() { close(master); }
+
+    // What was written to it so far.
+    std::string Written() const
+    {
+        std::string text;
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+
+    int master { -1 };
+    std::string name;
+};
+
+TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
+{
+    std::string tooWide;
+    for (int i = 0; i < 20; ++i)
+        tooWide += "あ";
+    const std::string batch = "good.png\tがい\n" // 1
+                              "no tab here\n" // 2
+                              "\tno output\n" // 3
+                              "c.png\tA\\qB\n" // 4
+                              "d.png\tぽえ😀ん\n" // 5
+                              "e.png\t" + tooWide + "\n" // 6
+                              "missing/f.png\tか\n" // 7
+                              "g.jpg\tか\n" // 8
+                              "h.bmp\t漢字\\nABC\n" // 9
+                              "\n" // 10: skipped
+                              "i.png\tかな \\\\ ABC\r\n" // 11
+                              "j.png\t\n" // 12
+                              "k.png\ta\\nb\\nc\\nd"; // 13, without a final line break
+    std::ofstream(m_io / "batch.txt", std::ios::binary) << batch;
+    const Outcome outcome = Run({ "--scale", "2", "--margin", "1", "--batch", m_io / "batch.txt" });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+        "kanapix-render: line 2: no tab between OUTPUT and TEXT\n"
+        "kanapix-render: line 3: no OUTPUT before the tab\n"
+        "kanapix-render: line 4: unknown escape '\\q' in TEXT (\\n, \\t and \\\\ are known)\n"
+        "kanapix-render: line 5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
+        "kanapix-render: line 6: " + FirstLine(kMessageLineTooWide) + "\n"
+        "kanapix-render: line 7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
+        "kanapix-render: line 8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp\n"
+        "kanapix-render: line 12: " + FirstLine(kMessageNoSourceText) + "\n"
+        "kanapix-render: line 13: the text has 4 lines; a picture holds at most 3\n");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "good.png", "h.bmp", "i.png" }));
+    const std::pair<std::string, std::string> written[] = { { "good.png", "がい" }, { "h.bmp", "漢字\nABC" }, { "i.png", "かな \\ ABC" } };
+    for (const auto& [file, text] : written) {
+        SCOPED_TRACE(file);
+        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace());
+        EXPECT_EQ(ReadBytes(m_folder / file), file.ends_with(".bmp")
+                ? EncodeBmp(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 }))
+                : EncodePng(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 })));
+    }
+}
+
+TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
+{
+    const Color blue = MakeColor(0x1E, 0x90, 0xFF);
+    fs::create_directory(m_folder / "sub");
+    const Outcome outcome = Run({ "--batch", "-", "--transparent", "--text-color", "#1E90FF", "--bold" },
+        "\xEF\xBB\xBF" "a.png\tか\r\nsub/b.png\t漢字\\tABC\n\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "a.png", "sub" }));
+    const std::pair<std::string, std::string> written[] = { { "a.png", "か" }, { "sub/b.png", "漢字\tABC" } };
+    for (const auto& [file, text] : written) {
+        SCOPED_TRACE(file);
+        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace(), blue, kWhite, true);
+        EXPECT_EQ(ReadBytes(m_folder / file),
+            EncodePng(PrepareOutput(expected.Picture(), { .transparent = true, .textColor = blue, .backColor = kWhite })));
+    }
+}
+
+TEST_F(RenderCliTest, ABatchLineIsRefusedWhereTheSinglePictureWouldBeAUsageError)
+{
+    const Outcome outcome = Run({ "--transparent", "--batch", "-" }, "a.bmp\tか\nb.png\tか\n-\tか\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+        "kanapix-render: line 1: " + FirstLine(kMessageBmpNotTransparent)
+            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+              "kanapix-render: line 3: "
+            + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp\n");
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "b.png" });
+}
+
+TEST_F(RenderCliTest, ABatchThatCannotBeReadGivesNoPicture)
+{
+    fs::create_directory(m_io / "folder");
+    struct Case {
+        std::string name;
+        std::string err;
+    };
+    const Case cases[] = {
+        { m_io / "missing.txt", "kanapix-render: cannot read the batch " + (m_io / "missing.txt") + ": No such file or directory\n" },
+        { m_io / "folder", "kanapix-render: cannot read the batch " + (m_io / "folder") + ": Is a directory\n" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({ "--batch", c.name });
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    // An empty batch asks for nothing, and all of it was done.
+    EXPECT_EQ(Run({ "--batch", "-" }).status, 0);
+    EXPECT_TRUE(m_folder.Names().empty());
+}
+
+// The warning about a face no installed font has comes once, not on every line.
+TEST_F(RenderCliTest, ABatchWarnsOfAnUnknownFaceOnce)
+{
+    const Outcome outcome = Run({ "--font", "No Such Face", "--batch", "-" }, "a.png\tかな\nb.png\t漢字\nc.png\tABC\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "kanapix-render: line 2: warning: no installed font is called 'No Such Face'; used '"
+            + CFallbackFont("No Such Face", false).ResolvedFamily() + "' instead\n");
+    EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "c.png")), Picture(InProcess("ABC", "No Such Face"))));
+}
+
+TEST_F(RenderCliTest, ALongBatchShowsItsProgressOnATerminalOnly)
+{
+    for (const int lines : { 100, 101, 150 }) {
+        SCOPED_TRACE(lines);
+        std::string batch;
+        for (int i = 1; i <= lines; ++i)
+            batch += "p" + std::to_string(i) + ".png\tか\n";
+        PseudoTerminal terminal;
+        EXPECT_EQ(Run({ "--batch", "-" }, batch, nullptr, terminal.name.c_str()).status, 0);
+        const std::string shown = terminal.Written();
+        if (lines <= 100) {
+            EXPECT_EQ(shown, "");
+        } else {
+            EXPECT_TRUE(shown.starts_with("\rkanapix-render: line 1 of " + std::to_string(lines))) << shown;
+            EXPECT_NE(shown.find("\rkanapix-render: line " + std::to_string(lines) + " of " + std::to_string(lines)), std::string::npos);
+            EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown; // nothing left behind
+        }
+        EXPECT_EQ(m_folder.Names().size(), static_cast<size_t>(lines));
+        // Not a terminal: no progress.
+        const Outcome quiet = Run({ "--batch", "-" }, batch);
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "");
+        for (const std::string& name : m_folder.Names())
+            fs::remove(m_folder / name);
+    }
 }
 
 // The face cache: what fontconfig answered, kept between runs.
@@ -560,6 +852,15 @@ TEST_F(RenderCliCacheTest, ARunWritesTheCacheOnceAtMost)
     EXPECT_NE(cache.find("\nchar\t"), std::string::npos);
     EXPECT_NE(cache.find("\ndefault\t"), std::string::npos);
     EXPECT_EQ(Render(arguments), first);
+    EXPECT_EQ(cacheFileWrites(), 0);
+
+    // A batch is one run: new faces on several lines, one write.
+    const std::string batch = "b1.png\t漢字\nb2.png\t∑ 字\nb3.png\tABC かな\n";
+    const Outcome outcome = Run({ "--font", "IPA明朝", "--bold", "--batch", "-" }, batch);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(cacheFileWrites(), 1);
+    EXPECT_EQ(Run({ "--font", "IPA明朝", "--bold", "--batch", "-" }, batch).status, 0);
     EXPECT_EQ(cacheFileWrites(), 0);
     close(watch);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// Batch: many pictures in one run, one a line of a file, "OUTPUT<TAB>TEXT".
+//
+//     kanapix-render --scale 2 --batch signs.txt
+
+#include "cli/CommandLine.h"
+
+#include <string>
+#include <string_view>
+
+namespace kanapix {
+
+struct BatchLine {
+    std::string output;
+    std::string text; // UTF-8, its escapes undone
+    std::string error; // why the line names no picture; empty when it does
+};
+
+// One line, without its line break: OUTPUT up to the first tab, TEXT after
+// it, where "\n" stands for a line break, "\t" for a tab and "\\" for a
+// backslash; any other backslash is an error.
+BatchLine ParseBatchLine(std::string_view line);
+
+// Makes the picture of every line of options.batch (a file, or "-" for
+// standard input) with the other options, reporting each line that gives
+// none by its number and going on. Empty lines are skipped. The exit
+// status: 0 when every picture was written, 1 otherwise.
+int RunBatch(const RenderOptions& options);
+
+} // namespace kanapix

@@ -1,0 +1,152 @@
+#include "cli/PictureMaker.h"
+
+#include "export/ImageFormat.h"
+#include "export/SaveMessages.h"
+#include "export/SavePicture.h"
+#include "cli/FaceCacheFile.h"
+#include "render/CodePoints.h"
+#include "render/FallbackFont.h"
+#include "render/Generator.h"
+#include "render/SourceText.h"
+#include "render/TextEncoding.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace kanapix {
+
+namespace {
+
+// "U+1F600 (😀)"; control characters by their number alone.
+std::string NameOf(char32_t c)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+    return IsControl(c) ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
+}
+
+std::string WhyRefused(const SourceTextCheck& check)
+{
+    using Problem = SourceTextCheck::Problem;
+    switch (check.problem) {
+    case Problem::NotUtf8:
+        return "the text is not UTF-8 (at byte " + std::to_string(check.byteOffset) + ")";
+    case Problem::HasNul:
+        return "the text holds a NUL (U+0000, at byte " + std::to_string(check.byteOffset) + ")";
+    case Problem::NoShiftJisForm:
+        if (const char32_t standIn = FullWidthStandIn(check.offender))
+            return "the text holds " + NameOf(check.offender) + ", which Shift-JIS would turn into "
+                + (check.offender == 0xA5 ? "\\" : "~") + "; type the full-width " + NameOf(standIn) + " instead";
+        return "the text holds " + NameOf(check.offender) + ", which Shift-JIS cannot write";
+    case Problem::TooManyLines:
+        return "the text has " + std::to_string(check.lineCount) + " lines; a picture holds at most "
+            + std::to_string(kMaxSourceTextLines);
+    case Problem::TooLong:
+        return "the text takes " + std::to_string(check.byteCount) + " bytes in Shift-JIS; at most "
+            + std::to_string(kMaxSourceTextBytes) + " fit (a line break counts 2)";
+    case Problem::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+void Complain(const std::string& what)
+{
+    std::cerr << "kanapix-render: " << what << '\n';
+}
+
+std::string_view FirstLine(std::string_view message)
+{
+    return message.substr(0, message.find('\n'));
+}
+
+std::string OutputFileProblem(const std::string& path, bool transparent)
+{
+    const std::optional<ImageFormat> format = FormatFromFileName(path);
+    if (!format)
+        return std::string(FirstLine(kMessageUnsupportedFormat)) + " " + path + ": the name must end in ."
+            + kImageExtensions[0] + " or ." + kImageExtensions[1];
+    if (transparent && *format == ImageFormat::Bmp)
+        return std::string(FirstLine(kMessageBmpNotTransparent)) + " " + path
+            + ": BMP cannot be transparent; write a .png file, or leave out --transparent";
+    return {};
+}
+
+CPictureMaker::CPictureMaker(const RenderOptions& options)
+    : m_options(options)
+{
+}
+
+CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>& problems)
+{
+    SourceTextCheck source = ToSourceText(utf8);
+    if (source.problem != SourceTextCheck::Problem::None) {
+        problems.push_back(WhyRefused(source));
+        return {};
+    }
+
+    GenerationInput input;
+    input.sourceText = std::move(source.sjis);
+    input.textColor = m_options.textColor;
+    input.backColor = m_options.backColor;
+    input.bold = m_options.bold;
+    const bool needsFont = NeedsFallbackFont(input.sourceText);
+    // Starting the cache forgets the faces found so far: once a run, before the first.
+    if (needsFont && !m_cacheStarted) {
+        m_cacheStarted = true;
+        m_cachePath = FaceCachePath();
+        if (!m_cachePath.empty())
+            StartFaceCache(m_cachePath);
+    }
+    if (m_options.face)
+        input.fallbackFace = *m_options.face;
+    else if (needsFont)
+        input.fallbackFace = CFallbackFont::DefaultFace();
+
+    const GenerationResult picture = GeneratePicture(input);
+    // Asked only when the face was needed, and through the cache like the face itself.
+    if (m_options.face && needsFont && !m_faceChecked) {
+        m_faceChecked = true;
+        if (!CFallbackFont::IsInstalledFamily(*m_options.face)) {
+            const std::string used = CFallbackFont(*m_options.face, m_options.bold).ResolvedFamily();
+            problems.push_back("warning: no installed font is called '" + *m_options.face + "'; "
+                + (used.empty() ? std::string("no installed font draws Japanese") : "used '" + used + "' instead"));
+        }
+    }
+    for (const std::string& message : picture.messages)
+        problems.emplace_back(FirstLine(message));
+    if (picture.canvas.IsNull())
+        return {};
+    return PrepareOutput(picture.Picture(), { .scale = m_options.scale, .margin = m_options.margin,
+        .transparent = m_options.transparent, .textColor = m_options.textColor, .backColor = m_options.backColor });
+}
+
+bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems)
+{
+    if (std::string problem = OutputFileProblem(path, m_options.transparent); !problem.empty()) {
+        problems.push_back(std::move(problem));
+        return false;
+    }
+    const CRgbaPicture picture = Make(utf8, problems);
+    if (!picture.IsValid())
+        return false;
+    const SaveResult saved = SavePicture(picture, path);
+    if (saved.status != SaveStatus::Saved) {
+        problems.push_back(std::string(FirstLine(saved.message))
+            + (saved.systemError != 0 ? " " + path + ": " + std::strerror(saved.systemError) : std::string()));
+        return false;
+    }
+    return true;
+}
+
+void CPictureMaker::Finish()
+{
+    if (!m_cachePath.empty())
+        StoreFaceCache(m_cachePath);
+    m_cachePath.clear();
+}
+
+} // namespace kanapix

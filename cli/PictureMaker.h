@@ -1,0 +1,54 @@
+#pragma once
+
+// PictureMaker: text to a prepared picture and on to its file, for one
+// picture or a batch, with what went wrong as lines for standard error.
+//
+//     CPictureMaker maker(options);
+//     std::vector<std::string> problems;
+//     if (maker.Save(utf8, "a.png", problems)) ...
+//     maker.Finish();
+
+#include "cli/CommandLine.h"
+#include "render/OutputPicture.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kanapix {
+
+// One line on standard error, after the program's name.
+void Complain(const std::string& what);
+
+// The sentence of a message of the window, without the lines after it.
+std::string_view FirstLine(std::string_view message);
+
+// Why the options cannot write to path (an extension other than .png or
+// .bmp, or transparency in a BMP); empty when they can.
+std::string OutputFileProblem(const std::string& path, bool transparent);
+
+class CPictureMaker {
+public:
+    explicit CPictureMaker(const RenderOptions& options);
+
+    // The picture of utf8 with the options' colours, face, scale, margin and
+    // transparency; invalid, with the reasons added to problems, when the
+    // text gives none. Messages of the layout that still leave a picture are
+    // added too. The face cache is read at the first text that needs a font.
+    CRgbaPicture Make(std::string_view utf8, std::vector<std::string>& problems);
+
+    // Make, then the picture written to path; false, with the reasons added
+    // to problems, when no file was written.
+    bool Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems);
+
+    // Keeps the face cache when something new was looked up; at most once a run.
+    void Finish();
+
+private:
+    const RenderOptions& m_options;
+    bool m_cacheStarted { false };
+    std::string m_cachePath;
+    bool m_faceChecked { false };
+};
+
+} // namespace kanapix
