@@ -51,11 +51,12 @@ CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target)
 CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int low, int high, const std::string& what)
 {
     return app.add_option_function<std::string>(name, [&target, name, low, high, what](const std::string& text) {
+                  // At most four digits, so that the value cannot overflow.
                   int value = 0;
                   bool digits = !text.empty() && text.size() <= 4;
-                  for (const char c : text) {
-                      digits = digits && c >= '0' && c <= '9';
-                      value = value * 10 + (c - '0');
+                  for (size_t i = 0; digits && i < text.size(); ++i) {
+                      digits = text[i] >= '0' && text[i] <= '9';
+                      value = value * 10 + (text[i] - '0');
                   }
                   if (!digits || value < low || value > high)
                       throw CLI::ValidationError(name + " wants " + what + " from " + std::to_string(low) + " to "
