@@ -7,11 +7,6 @@ namespace kanapix {
 
 namespace {
 
-constexpr Rgb RgbOf(Color color)
-{
-    return static_cast<Rgb>(RedOf(color)) << 16 | static_cast<Rgb>(GreenOf(color)) << 8 | BlueOf(color);
-}
-
 // Turns opaque pixels into the text colour with an alpha. Every pixel of a
 // generated picture lies between the background and the text colour (text is
 // blended onto the background channel by channel), so one channel tells how

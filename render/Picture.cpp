@@ -5,17 +5,8 @@
 
 namespace kanapix {
 
-namespace {
-
 // Blue, green, red and an unused byte read as one word give 0x??RRGGBB.
 static_assert(std::endian::native == std::endian::little);
-
-constexpr Rgb FromColor(Color color)
-{
-    return static_cast<Rgb>(RedOf(color)) << 16 | static_cast<Rgb>(GreenOf(color)) << 8 | BlueOf(color);
-}
-
-} // namespace
 
 CPicture::CPicture(const CDibCanvas& canvas, int width, int height)
 {
@@ -35,7 +26,7 @@ Rgb CPicture::Pixel(int x, int y) const
 {
     Rgb pixel = 0;
     if (m_canvas->GetBPP() != 32)
-        return FromColor(m_canvas->GetPixel(x, y));
+        return RgbOf(m_canvas->GetPixel(x, y));
     std::memcpy(&pixel, m_canvas->GetBits() + static_cast<size_t>(y) * m_canvas->GetPitch() + static_cast<size_t>(x) * 4, 4);
     return pixel & 0xFFFFFF;
 }
@@ -44,7 +35,7 @@ void CPicture::ReadRow(int y, Rgb* out) const
 {
     if (m_canvas->GetBPP() != 32) {
         for (int x = 0; x < m_width; ++x)
-            out[x] = FromColor(m_canvas->GetPixel(x, y));
+            out[x] = RgbOf(m_canvas->GetPixel(x, y));
         return;
     }
     const uint8_t* row = m_canvas->GetBits() + static_cast<size_t>(y) * m_canvas->GetPitch();

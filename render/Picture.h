@@ -11,6 +11,10 @@ using Rgb = uint32_t;
 constexpr uint8_t RedOfRgb(Rgb pixel) { return static_cast<uint8_t>(pixel >> 16); }
 constexpr uint8_t GreenOfRgb(Rgb pixel) { return static_cast<uint8_t>(pixel >> 8); }
 constexpr uint8_t BlueOfRgb(Rgb pixel) { return static_cast<uint8_t>(pixel); }
+constexpr Rgb RgbOf(Color color)
+{
+    return static_cast<Rgb>(RedOf(color)) << 16 | static_cast<Rgb>(GreenOf(color)) << 8 | BlueOf(color);
+}
 
 // A picture: the top-left Width() x Height() pixels of a canvas, the form in
 // which generation hands its result to the file writers, the window and the
