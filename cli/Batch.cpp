@@ -2,11 +2,20 @@
 
 #include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
+#include "export/SavePicture.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <future>
 #include <iostream>
+#include <malloc.h>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +95,91 @@ private:
     bool m_shown;
 };
 
+// Compressing takes most of a picture's time: the other cores encode while
+// this thread lays out the next lines and writes the finished files in line
+// order, so that the files and messages are those of one line after another.
+class CEncoders {
+public:
+    explicit CEncoders(unsigned helpers)
+    {
+        for (unsigned i = 0; i < helpers; ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    CEncoders(const CEncoders&) = delete;
+    CEncoders& operator=(const CEncoders&) = delete;
+    ~CEncoders()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    std::future<EncodedFile> Encode(CRgbaPicture picture, std::string path)
+    {
+        std::packaged_task<EncodedFile()> task(
+            [picture = std::move(picture), path = std::move(path)] { return EncodeFile(picture, path); });
+        std::future<EncodedFile> encoded = task.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return encoded;
+    }
+
+    // Waits for encoded, lending a hand with the queue meanwhile (with no
+    // helper threads, this is where every picture is encoded).
+    EncodedFile Take(std::future<EncodedFile>& encoded)
+    {
+        while (encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            std::optional<std::packaged_task<EncodedFile()>> task = Next(false);
+            if (!task) {
+                encoded.wait();
+                break;
+            }
+            (*task)();
+        }
+        return encoded.get();
+    }
+
+private:
+    std::optional<std::packaged_task<EncodedFile()>> Next(bool wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait)
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+        if (m_tasks.empty())
+            return std::nullopt;
+        std::packaged_task<EncodedFile()> task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        return task;
+    }
+
+    void Work()
+    {
+        while (std::optional<std::packaged_task<EncodedFile()>> task = Next(true))
+            (*task)();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<EncodedFile()>> m_tasks;
+    bool m_stopping { false };
+    std::vector<std::thread> m_threads;
+};
+
+// A line on its way: its messages so far, and its file once encoded.
+struct PendingLine {
+    size_t number { 0 };
+    std::string output;
+    std::vector<std::string> problems;
+    std::optional<std::future<EncodedFile>> encoded;
+};
+
 } // namespace
 
 BatchLine ParseBatchLine(std::string_view line)
@@ -136,30 +230,64 @@ int RunBatch(const RenderOptions& options)
     if (!ReadBatch(*options.batch, input))
         return 1;
     const std::vector<std::string_view> lines = SplitLines(input);
+#ifdef __GLIBC__
+    // Every picture frees what the next one allocates again: kept, rather than
+    // handed back to the system, its pages are not faulted in anew each time.
+    if (lines.size() > 1) {
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc takes
+    }
+#endif
 
     CPictureMaker maker(options);
     CProgress progress(lines.size());
     bool allWritten = true;
-    std::vector<std::string> problems;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Enough lines ahead to keep every core busy, few enough to hold little memory.
+    const size_t ahead = 2 * size_t { cores } + 2;
+    std::deque<PendingLine> pending;
+    CEncoders encoders(cores - 1);
+
+    const auto finish = [&](PendingLine& line) {
+        bool written = false;
+        if (line.encoded) {
+            const SaveResult saved = WriteEncodedFile(encoders.Take(*line.encoded), line.output, CFileSystem::System());
+            written = saved.status == SaveStatus::Saved;
+            if (!written)
+                line.problems.push_back(SaveFailure(saved, line.output));
+        }
+        allWritten = allWritten && written;
+        if (!line.problems.empty()) {
+            progress.Clear();
+            for (const std::string& problem : line.problems)
+                Complain("line " + std::to_string(line.number) + ": " + problem);
+        }
+    };
+
     for (size_t i = 0; i < lines.size(); ++i) {
-        const size_t number = i + 1;
-        progress.At(number);
+        progress.At(i + 1);
         if (lines[i].empty())
             continue;
-        problems.clear();
-        const BatchLine line = ParseBatchLine(lines[i]);
-        bool written = false;
-        if (line.error.empty())
-            written = maker.Save(line.text, line.output, problems);
-        else
-            problems.push_back(line.error);
-        allWritten = allWritten && written;
-        if (!problems.empty()) {
-            progress.Clear();
-            for (const std::string& problem : problems)
-                Complain("line " + std::to_string(number) + ": " + problem);
+        PendingLine& line = pending.emplace_back();
+        line.number = i + 1;
+        BatchLine parsed = ParseBatchLine(lines[i]);
+        if (!parsed.error.empty()) {
+            line.problems.push_back(std::move(parsed.error));
+        } else if (std::string problem = OutputFileProblem(parsed.output, options.transparent); !problem.empty()) {
+            line.problems.push_back(std::move(problem));
+        } else {
+            CRgbaPicture picture = maker.Make(parsed.text, line.problems);
+            line.output = std::move(parsed.output);
+            if (picture.IsValid())
+                line.encoded = encoders.Encode(std::move(picture), line.output);
+        }
+        while (pending.size() > ahead || (!pending.empty() && !pending.front().encoded)) {
+            finish(pending.front());
+            pending.pop_front();
         }
     }
+    for (PendingLine& line : pending)
+        finish(line);
     progress.Clear();
     maker.Finish();
     return allWritten ? 0 : 1;

@@ -75,6 +75,12 @@ std::string OutputFileProblem(const std::string& path, bool transparent)
     return {};
 }
 
+std::string SaveFailure(const SaveResult& saved, const std::string& path)
+{
+    return std::string(FirstLine(saved.message))
+        + (saved.systemError != 0 ? " " + path + ": " + std::strerror(saved.systemError) : std::string());
+}
+
 CPictureMaker::CPictureMaker(const RenderOptions& options)
     : m_options(options)
 {
@@ -135,8 +141,7 @@ bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::ve
         return false;
     const SaveResult saved = SavePicture(picture, path);
     if (saved.status != SaveStatus::Saved) {
-        problems.push_back(std::string(FirstLine(saved.message))
-            + (saved.systemError != 0 ? " " + path + ": " + std::strerror(saved.systemError) : std::string()));
+        problems.push_back(SaveFailure(saved, path));
         return false;
     }
     return true;

@@ -27,6 +27,11 @@ std::string_view FirstLine(std::string_view message);
 // .bmp, or transparency in a BMP); empty when they can.
 std::string OutputFileProblem(const std::string& path, bool transparent);
 
+struct SaveResult;
+
+// The line for standard error of a save that failed.
+std::string SaveFailure(const SaveResult& saved, const std::string& path);
+
 class CPictureMaker {
 public:
     explicit CPictureMaker(const RenderOptions& options);

@@ -25,20 +25,31 @@ SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSy
     return SavePicture(PrepareOutput(picture, {}), path, fileSystem);
 }
 
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem)
+EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path)
 {
     const std::optional<ImageFormat> format = FormatFromFileName(path);
     if (!format)
-        return { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat };
+        return { { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat }, {} };
     if (*format == ImageFormat::Bmp && picture.IsValid() && !picture.IsOpaque())
-        return { SaveStatus::BmpNotTransparent, kMessageBmpNotTransparent };
-    const std::vector<uint8_t> file
-        = *format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
-    if (file.empty())
-        return { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL };
-    if (const int error = WriteFileAtomically(path, file, fileSystem))
+        return { { SaveStatus::BmpNotTransparent, kMessageBmpNotTransparent }, {} };
+    EncodedFile file { { SaveStatus::Saved, {} }, *format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture) };
+    if (file.bytes.empty())
+        file.refused = { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL };
+    return file;
+}
+
+SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem)
+{
+    if (file.refused.status != SaveStatus::Saved)
+        return file.refused;
+    if (const int error = WriteFileAtomically(path, file.bytes, fileSystem))
         return { SaveStatus::WriteFailed, kMessageSaveFailed, error };
     return { SaveStatus::Saved, {} };
+}
+
+SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem)
+{
+    return WriteEncodedFile(EncodeFile(picture, path), path, fileSystem);
 }
 
 } // namespace kanapix

@@ -3,7 +3,9 @@
 #include "render/OutputPicture.h"
 #include "render/Picture.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kanapix {
 
@@ -28,5 +30,16 @@ SaveResult SavePicture(const CPicture& picture, const std::string& path);
 // that make a write fail).
 SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem);
 SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem);
+
+// SavePicture in two steps, so that pictures can be encoded on other threads
+// while files are written in the order they were asked for.
+struct EncodedFile {
+    SaveResult refused; // status Saved when bytes hold the file
+    std::vector<uint8_t> bytes;
+};
+// The bytes of the file that path names; touches no file, safe on any thread.
+EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path);
+// Writes what EncodeFile made, or gives back why it made nothing.
+SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem);
 
 } // namespace kanapix

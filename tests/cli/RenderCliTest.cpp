@@ -652,6 +652,35 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
     }
 }
 
+TEST_F(RenderCliTest, ALongBatchWritesAndReportsAsOneLineAfterAnother)
+{
+    // Many more lines than pictures are encoded at once; one file named again
+    // and again (under other spellings too) and failures spread through it.
+    const std::string kana[] = { "か", "き", "く", "け", "こ" };
+    fs::create_directory(m_folder / "sub");
+    std::string batch;
+    std::string expectedErr;
+    std::string lastText;
+    for (int line = 1; line <= 300; ++line) {
+        const std::string text = kana[line % 5] + std::to_string(line);
+        if (line % 7 == 0) {
+            batch += "missing/x.png\t" + text + "\n";
+            expectedErr += "kanapix-render: line " + std::to_string(line) + ": " + std::string(FirstLine(kMessageSaveFailed))
+                + " missing/x.png: No such file or directory\n";
+            continue;
+        }
+        const char* const spellings[] = { "same.png", "./same.png", "sub/../same.png" };
+        batch += std::string(spellings[line % 3]) + "\t" + text + "\n";
+        lastText = text;
+    }
+    const Outcome outcome = Run({ "--batch", "-" }, batch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, expectedErr);
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "same.png", "sub" }));
+    const GenerationResult expected = InProcess(lastText, CFallbackFont::DefaultFace());
+    EXPECT_EQ(ReadBytes(m_folder / "same.png"), EncodePng(PrepareOutput(expected.Picture(), {})));
+}
+
 TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
 {
     const Color blue = MakeColor(0x1E, 0x90, 0xFF);
