@@ -128,14 +128,15 @@ bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, st
     uint8_t* out = numbers.data();
     Argb lastArgb = picture.Pixel(0, 0);
     int lastNumber = table.IndexOf(lastArgb);
+    std::vector<Argb> row(static_cast<size_t>(picture.Width()));
     for (int y = 0; y < picture.Height(); ++y) {
-        const Argb* row = picture.Row(y);
-        for (int x = 0; x < picture.Width(); ++x) {
-            if (row[x] != lastArgb) {
-                lastNumber = table.IndexOf(row[x]);
+        picture.ReadRow(y, row.data());
+        for (const Argb argb : row) {
+            if (argb != lastArgb) {
+                lastNumber = table.IndexOf(argb);
                 if (lastNumber < 0)
                     return false;
-                lastArgb = row[x];
+                lastArgb = argb;
             }
             *out++ = static_cast<uint8_t>(lastNumber);
         }
@@ -215,11 +216,12 @@ Raster MakeTruecolor(const CRgbaPicture& picture)
     const int height = picture.Height();
     bool opaque = true;
     bool grey = true;
+    std::vector<Argb> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const Argb* row = picture.Row(y);
-        for (int x = 0; x < width; ++x) {
-            opaque = opaque && IsOpaque(row[x]);
-            grey = grey && IsGrey(row[x]);
+        picture.ReadRow(y, row.data());
+        for (const Argb argb : row) {
+            opaque = opaque && IsOpaque(argb);
+            grey = grey && IsGrey(argb);
         }
     }
     Raster raster;
@@ -230,9 +232,8 @@ Raster MakeTruecolor(const CRgbaPicture& picture)
     raster.bytes.resize(raster.rowBytes * static_cast<size_t>(height));
     uint8_t* out = raster.bytes.data();
     for (int y = 0; y < height; ++y) {
-        const Argb* row = picture.Row(y);
-        for (int x = 0; x < width; ++x) {
-            const Argb pixel = row[x];
+        picture.ReadRow(y, row.data());
+        for (const Argb pixel : row) {
             if (channels == 2) {
                 *out++ = BlueOfRgb(pixel);
             } else {
