@@ -24,8 +24,8 @@ constexpr Argb MakeArgb(uint8_t alpha, Rgb rgb) { return static_cast<Argb>(alpha
 
 // A picture that owns its pixels, each with an alpha. It keeps them at the
 // size they were generated at, with the scale and the margin's colour:
-// grown, a picture of 398 x 72 at 8 x would be 2 million words that every
-// reader only walks once, a row at a time.
+// grown, a picture of 398 x 72 at 8 x with the widest margin would be
+// 2.3 million words that every reader walks once, a row at a time.
 class CRgbaPicture {
 public:
     CRgbaPicture() = default;
@@ -42,7 +42,7 @@ public:
     int Width() const { return m_width * m_scale + 2 * m_margin; }
     int Height() const { return m_height * m_scale + 2 * m_margin; }
     Argb Pixel(int x, int y) const;
-    // Row y as shown into out, Width() pixels.
+    // Row y as shown, Width() pixels, into out.
     void ReadRow(int y, Argb* out) const;
     // True when no pixel lets anything show through.
     bool IsOpaque() const;
