@@ -3,8 +3,6 @@
 #include "render/OutputPicture.h"
 #include "render/Picture.h"
 
-#include <algorithm>
-
 namespace kanapix {
 
 QImage CanvasImage(const CDibCanvas& canvas)
@@ -29,7 +27,7 @@ QImage PictureImage(const CRgbaPicture& picture)
     // Both read a pixel as the word 0xAARRGGBB.
     QImage image(picture.Width(), picture.Height(), picture.IsOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     for (int y = 0; y < picture.Height(); ++y)
-        std::copy_n(picture.Row(y), picture.Width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
+        picture.ReadRow(y, reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 

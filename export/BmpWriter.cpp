@@ -58,11 +58,12 @@ std::vector<uint8_t> EncodeBmp(const CRgbaPicture& picture)
     Put32(at, 0); // colours used
     Put32(at, 0); // colours important
 
+    std::vector<Argb> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const Argb* row = picture.Row(height - 1 - y);
+        picture.ReadRow(height - 1 - y, row.data());
         uint8_t* to = file.data() + pixelsAt + static_cast<size_t>(y) * rowSize;
         for (int x = 0; x < width; ++x) {
-            const Argb pixel = row[x];
+            const Argb pixel = row[static_cast<size_t>(x)];
             *to++ = BlueOfRgb(pixel);
             *to++ = GreenOfRgb(pixel);
             *to++ = RedOfRgb(pixel);

@@ -22,7 +22,7 @@ static_assert(std::endian::native == std::endian::little, "pixels are read as li
 
 constexpr size_t kMaxPaletteSize = 256;
 
-// The rows as they go into the file before filtering.
+// What the rows are made of as they go into the file before filtering.
 struct Raster {
     int colorType { PNG_COLOR_TYPE_RGB };
     int bitDepth { 8 };
@@ -32,7 +32,10 @@ struct Raster {
     // The one grey level that stands for transparency, at the bit depth.
     std::optional<png_uint_16> transparentGrey;
     size_t rowBytes { 0 };
-    std::vector<uint8_t> bytes;
+    // Palette and grey: each unscaled pixel's palette entry or grey level,
+    // and the margin's; empty for truecolour, which reads the picture's rows.
+    std::vector<uint8_t> values;
+    uint8_t background { 0 };
 };
 
 struct Settings {
@@ -90,47 +93,24 @@ int BitDepthFor(size_t colorCount)
     return colorCount <= 2 ? 1 : colorCount <= 4 ? 2 : colorCount <= 16 ? 4 : 8;
 }
 
-// Packs one byte per pixel into depth bits per pixel, leftmost pixel in the highest bits.
-void Pack(std::vector<uint8_t> values, int width, int height, int depth, Raster& raster)
-{
-    raster.bitDepth = depth;
-    raster.rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
-    if (depth == 8) {
-        raster.bytes = std::move(values);
-        return;
-    }
-    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(height));
-    const uint8_t* in = values.data();
-    uint8_t* out = raster.bytes.data();
-    for (int y = 0; y < height; ++y) {
-        unsigned bits = 0;
-        int used = 0;
-        for (int x = 0; x < width; ++x) {
-            bits = bits << depth | *in++;
-            used += depth;
-            if (used == 8) {
-                *out++ = static_cast<uint8_t>(bits);
-                bits = 0;
-                used = 0;
-            }
-        }
-        if (used != 0)
-            *out++ = static_cast<uint8_t>(bits << (8 - used));
-    }
-}
-
-// The picture as colour numbers, one byte a pixel, with the colours; false
-// when it has more than 256 colours.
-bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, std::vector<Argb>& colors)
+// The unscaled picture as colour numbers, one byte a pixel, the margin's
+// number and the colours; false when it has more than 256 colours. The rows
+// of a block repeat one unscaled row and the margin is all background, so
+// the colours first appear in the order of the unscaled pixels, after the
+// background when there is a margin, as they do in the picture as shown.
+bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, uint8_t& background, std::vector<Argb>& colors)
 {
     ColorTable table;
-    numbers.resize(static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height()));
+    if (picture.Margin() > 0)
+        background = static_cast<uint8_t>(table.IndexOf(picture.Background()));
+    const int width = picture.UnscaledWidth();
+    numbers.resize(static_cast<size_t>(width) * static_cast<size_t>(picture.UnscaledHeight()));
     uint8_t* out = numbers.data();
-    Argb lastArgb = picture.Pixel(0, 0);
+    Argb lastArgb = picture.UnscaledRow(0)[0];
     int lastNumber = table.IndexOf(lastArgb);
-    for (int y = 0; y < picture.Height(); ++y) {
-        const Argb* row = picture.Row(y);
-        for (int x = 0; x < picture.Width(); ++x) {
+    for (int y = 0; y < picture.UnscaledHeight(); ++y) {
+        const Argb* row = picture.UnscaledRow(y);
+        for (int x = 0; x < width; ++x) {
             if (row[x] != lastArgb) {
                 lastNumber = table.IndexOf(row[x]);
                 if (lastNumber < 0)
@@ -144,7 +124,12 @@ bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, st
     return true;
 }
 
-Raster MakeIndexed(std::vector<uint8_t> numbers, std::vector<Argb> colors, int width, int height)
+size_t RowBytesFor(int width, int depth)
+{
+    return (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
+}
+
+Raster MakeIndexed(std::vector<uint8_t> numbers, uint8_t background, std::vector<Argb> colors, int width)
 {
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -162,13 +147,17 @@ Raster MakeIndexed(std::vector<uint8_t> numbers, std::vector<Argb> colors, int w
         }
         for (uint8_t& number : numbers)
             number = renumber[number];
+        background = renumber[background];
         colors = std::move(sorted);
         for (size_t i = 0; i < colors.size() && !IsOpaque(colors[i]); ++i)
             raster.paletteAlpha.push_back(AlphaOfArgb(colors[i]));
     }
     for (const Argb argb : colors)
         raster.palette.push_back({ static_cast<png_byte>(argb >> 16), static_cast<png_byte>(argb >> 8), static_cast<png_byte>(argb) });
-    Pack(std::move(numbers), width, height, BitDepthFor(colors.size()), raster);
+    raster.bitDepth = BitDepthFor(colors.size());
+    raster.rowBytes = RowBytesFor(width, raster.bitDepth);
+    raster.values = std::move(numbers);
+    raster.background = background;
     return raster;
 }
 
@@ -192,7 +181,7 @@ int GreyDepthFor(const std::vector<Argb>& colors)
     return depth;
 }
 
-Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<Argb>& colors, int depth, int width, int height)
+Raster MakeGrey(std::vector<uint8_t> numbers, uint8_t background, const std::vector<Argb>& colors, int depth, int width)
 {
     Raster raster;
     raster.colorType = PNG_COLOR_TYPE_GRAY;
@@ -204,35 +193,117 @@ Raster MakeGrey(std::vector<uint8_t> numbers, const std::vector<Argb>& colors, i
     }
     for (uint8_t& value : numbers)
         value = levels[value];
-    Pack(std::move(numbers), width, height, depth, raster);
+    raster.bitDepth = depth;
+    raster.rowBytes = RowBytesFor(width, depth);
+    raster.values = std::move(numbers);
+    raster.background = levels[background];
     return raster;
 }
 
 // Eight bits a channel: RGB, or with an alpha grey + alpha or RGBA.
 Raster MakeTruecolor(const CRgbaPicture& picture)
 {
-    const int width = picture.Width();
-    const int height = picture.Height();
     bool opaque = true;
     bool grey = true;
-    for (int y = 0; y < height; ++y) {
-        const Argb* row = picture.Row(y);
-        for (int x = 0; x < width; ++x) {
-            opaque = opaque && IsOpaque(row[x]);
-            grey = grey && IsGrey(row[x]);
-        }
+    const auto look = [&](Argb pixel) {
+        opaque = opaque && IsOpaque(pixel);
+        grey = grey && IsGrey(pixel);
+    };
+    if (picture.Margin() > 0)
+        look(picture.Background());
+    for (int y = 0; y < picture.UnscaledHeight(); ++y) {
+        const Argb* row = picture.UnscaledRow(y);
+        for (int x = 0; x < picture.UnscaledWidth(); ++x)
+            look(row[x]);
     }
     Raster raster;
     raster.colorType = opaque ? PNG_COLOR_TYPE_RGB : grey ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA;
     raster.bitDepth = 8;
-    const size_t channels = opaque ? 3 : grey ? 2 : 4;
-    raster.rowBytes = static_cast<size_t>(width) * channels;
-    raster.bytes.resize(raster.rowBytes * static_cast<size_t>(height));
-    uint8_t* out = raster.bytes.data();
-    for (int y = 0; y < height; ++y) {
-        const Argb* row = picture.Row(y);
+    raster.rowBytes = static_cast<size_t>(picture.Width()) * (opaque ? 3 : grey ? 2 : 4);
+    return raster;
+}
+
+// Makes the rows of the picture as shown, one at a time, each row of a
+// block once for all of them: no buffer of the whole picture is needed.
+class RowMaker {
+public:
+    RowMaker(const CRgbaPicture& picture, const Raster& raster)
+        : m_picture(picture)
+        , m_raster(raster)
+        , m_row(raster.rowBytes)
+        , m_wide(static_cast<size_t>(picture.Width()))
+    {
+    }
+
+    // Row y as it goes into the file, until the next call. Allocates
+    // nothing: it runs while libpng holds its state, which nothing may throw past.
+    png_const_bytep Row(int y)
+    {
+        const int inY = y - m_picture.Margin();
+        const int source = inY < 0 || inY >= m_picture.UnscaledHeight() * m_picture.Scale() ? kMargin : inY / m_picture.Scale();
+        if (source != m_made) {
+            if (m_raster.values.empty())
+                MakeChannels(y);
+            else
+                MakeValues(source);
+            m_made = source;
+        }
+        return m_row.data();
+    }
+
+private:
+    static constexpr int kMargin = -1;
+
+    void MakeValues(int source)
+    {
+        // At 8 bits the row is the values; narrower, they are packed into it.
+        uint8_t* const wide = m_raster.bitDepth == 8 ? m_row.data() : reinterpret_cast<uint8_t*>(m_wide.data());
+        const int width = m_picture.Width();
+        if (source == kMargin) {
+            std::fill_n(wide, width, m_raster.background);
+        } else {
+            const int scale = m_picture.Scale();
+            const int margin = m_picture.Margin();
+            const uint8_t* values = m_raster.values.data() + static_cast<size_t>(source) * static_cast<size_t>(m_picture.UnscaledWidth());
+            uint8_t* to = std::fill_n(wide, margin, m_raster.background);
+            if (scale == 1) {
+                to = std::copy_n(values, m_picture.UnscaledWidth(), to);
+            } else {
+                // A loop of its own: fill_n of a few bytes would call memset for each pixel.
+                for (int x = 0; x < m_picture.UnscaledWidth(); ++x)
+                    for (int copy = 0; copy < scale; ++copy)
+                        *to++ = values[x];
+            }
+            std::fill_n(to, margin, m_raster.background);
+        }
+        if (m_raster.bitDepth != 8)
+            Pack(wide, width, m_raster.bitDepth, m_row.data());
+    }
+
+    // One byte a pixel into depth bits a pixel, leftmost pixel in the highest bits.
+    static void Pack(const uint8_t* in, int width, int depth, uint8_t* out)
+    {
+        unsigned bits = 0;
+        int used = 0;
         for (int x = 0; x < width; ++x) {
-            const Argb pixel = row[x];
+            bits = bits << depth | in[x];
+            used += depth;
+            if (used == 8) {
+                *out++ = static_cast<uint8_t>(bits);
+                bits = 0;
+                used = 0;
+            }
+        }
+        if (used != 0)
+            *out++ = static_cast<uint8_t>(bits << (8 - used));
+    }
+
+    void MakeChannels(int y)
+    {
+        m_picture.ReadRow(y, m_wide.data());
+        const size_t channels = m_raster.rowBytes / m_wide.size();
+        uint8_t* out = m_row.data();
+        for (const Argb pixel : m_wide) {
             if (channels == 2) {
                 *out++ = BlueOfRgb(pixel);
             } else {
@@ -244,8 +315,14 @@ Raster MakeTruecolor(const CRgbaPicture& picture)
                 *out++ = AlphaOfArgb(pixel);
         }
     }
-    return raster;
-}
+
+    const CRgbaPicture& m_picture;
+    const Raster& m_raster;
+    std::vector<uint8_t> m_row;
+    // The row as shown: its pixels, or its values a byte each.
+    std::vector<Argb> m_wide;
+    int m_made { kMargin - 1 };
+};
 
 // Keeps the large blocks that libpng and zlib free, for the next picture of
 // the same thread. zlib's state takes a few hundred kilobytes; handed back,
@@ -347,7 +424,7 @@ void FlushNothing(png_structp)
 }
 
 // Nothing in here may need a destructor: libpng leaves by longjmp on error.
-bool WritePng(const Raster& raster, int width, int height, const Settings& settings, const png_bytep* rows,
+bool WritePng(const Raster& raster, int width, int height, const Settings& settings, RowMaker& rows,
     std::vector<uint8_t>& out)
 {
     png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning, nullptr,
@@ -380,7 +457,8 @@ bool WritePng(const Raster& raster, int width, int height, const Settings& setti
     png_set_compression_mem_level(png, settings.memLevel);
     png_set_compression_strategy(png, settings.strategy);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rows.Row(y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -415,26 +493,25 @@ std::vector<uint8_t> EncodePng(const CRgbaPicture& picture)
     const int height = picture.Height();
     Raster raster;
     std::vector<uint8_t> numbers;
+    uint8_t background = 0;
     std::vector<Argb> colors;
-    if (NumberColors(picture, numbers, colors)) {
+    if (NumberColors(picture, numbers, background, colors)) {
         // Grey levels need no palette; worth it unless they need more bits a pixel.
         const int greyDepth = GreyDepthFor(colors);
         if (greyDepth != 0 && greyDepth <= BitDepthFor(colors.size()))
-            raster = MakeGrey(std::move(numbers), colors, greyDepth, width, height);
+            raster = MakeGrey(std::move(numbers), background, colors, greyDepth, width);
         else
-            raster = MakeIndexed(std::move(numbers), std::move(colors), width, height);
+            raster = MakeIndexed(std::move(numbers), background, std::move(colors), width);
     } else {
         raster = MakeTruecolor(picture);
     }
 
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (size_t y = 0; y < rows.size(); ++y)
-        rows[y] = raster.bytes.data() + raster.rowBytes * y;
+    RowMaker rows(picture, raster);
     std::vector<uint8_t> best;
     for (const Settings& settings : SettingsFor(raster)) {
         std::vector<uint8_t> file;
-        file.reserve(raster.bytes.size() / 4 + 256);
-        if (!WritePng(raster, width, height, settings, rows.data(), file))
+        file.reserve(raster.rowBytes * static_cast<size_t>(height) / 4 + 256);
+        if (!WritePng(raster, width, height, settings, rows, file))
             return {};
         if (best.empty() || file.size() < best.size())
             best = std::move(file);

@@ -60,18 +60,53 @@ private:
 } // namespace
 
 CRgbaPicture::CRgbaPicture(int width, int height, Argb fill)
+    : CRgbaPicture(width, height, 1, 0, fill)
 {
-    if (width <= 0 || height <= 0)
+}
+
+CRgbaPicture::CRgbaPicture(int width, int height, int scale, int margin, Argb background)
+{
+    if (width <= 0 || height <= 0 || scale <= 0 || margin < 0)
         return;
     m_width = width;
     m_height = height;
-    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    m_scale = scale;
+    m_margin = margin;
+    m_background = background;
+    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), background);
+}
+
+Argb CRgbaPicture::Pixel(int x, int y) const
+{
+    const int inX = x - m_margin;
+    const int inY = y - m_margin;
+    if (inX < 0 || inY < 0 || inX >= m_width * m_scale || inY >= m_height * m_scale)
+        return m_background;
+    return m_pixels[Index(inX / m_scale, inY / m_scale)];
+}
+
+void CRgbaPicture::ReadRow(int y, Argb* out) const
+{
+    const int inY = y - m_margin;
+    if (inY < 0 || inY >= m_height * m_scale) {
+        std::fill_n(out, Width(), m_background);
+        return;
+    }
+    out = std::fill_n(out, m_margin, m_background);
+    const Argb* row = UnscaledRow(inY / m_scale);
+    if (m_scale == 1) {
+        out = std::copy_n(row, m_width, out);
+    } else {
+        for (int x = 0; x < m_width; ++x)
+            out = std::fill_n(out, m_scale, row[x]);
+    }
+    std::fill_n(out, m_margin, m_background);
 }
 
 bool CRgbaPicture::IsOpaque() const
 {
     // A reduction without an early way out, which the compiler vectorises.
-    Argb all = 0xFF000000;
+    Argb all = m_margin > 0 ? m_background : 0xFF000000;
     for (const Argb pixel : m_pixels)
         all &= pixel;
     return AlphaOfArgb(all) == 0xFF;
@@ -85,12 +120,10 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
         return {};
     const CTransparentBackground transparent(options.textColor, options.backColor);
     const Argb background = options.transparent ? transparent(RgbOf(options.backColor)) : MakeArgb(0xFF, RgbOf(options.backColor));
-    CRgbaPicture out(picture.Width() * scale + 2 * margin, picture.Height() * scale + 2 * margin, background);
+    CRgbaPicture out(picture.Width(), picture.Height(), scale, margin, background);
 
     for (int y = 0; y < picture.Height(); ++y) {
-        Argb* const first = out.Row(margin + y * scale) + margin;
-        // Read in place at the row's end, where no wider pixel has been written yet.
-        Rgb* const row = first + picture.Width() * (scale - 1);
+        Argb* const row = out.UnscaledRow(y);
         picture.ReadRow(y, row);
         if (options.transparent) {
             Rgb last = ~Rgb { 0 };
@@ -106,14 +139,6 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
         } else {
             for (int x = 0; x < picture.Width(); ++x)
                 row[x] |= 0xFF000000;
-        }
-        if (scale > 1) {
-            // Left to right: pixel x is read before block x - 1 reaches it.
-            Argb* to = first;
-            for (int x = 0; x < picture.Width(); ++x)
-                to = std::fill_n(to, scale, row[x]);
-            for (int copy = 1; copy < scale; ++copy)
-                std::copy_n(first, picture.Width() * scale, out.Row(margin + y * scale + copy) + margin);
         }
     }
     return out;

@@ -22,29 +22,51 @@ using Argb = uint32_t;
 constexpr uint8_t AlphaOfArgb(Argb pixel) { return static_cast<uint8_t>(pixel >> 24); }
 constexpr Argb MakeArgb(uint8_t alpha, Rgb rgb) { return static_cast<Argb>(alpha) << 24 | (rgb & 0xFFFFFF); }
 
-// A picture that owns its pixels, each with an alpha.
+// A picture that owns its pixels, each with an alpha. It keeps them at the
+// size they were generated at, with the scale and the margin's colour:
+// grown, a picture of 398 x 72 at 8 x with the widest margin would be
+// 2.3 million words that every reader walks once, a row at a time.
 class CRgbaPicture {
 public:
     CRgbaPicture() = default;
     // Every pixel `fill`; invalid unless both sides are positive.
     CRgbaPicture(int width, int height, Argb fill);
+    // width x height pixels, each shown as a scale x scale block and framed by
+    // margin pixels of `background` on every side; every pixel `background`
+    // until set. Invalid unless both sides and the scale are positive and the
+    // margin is not negative.
+    CRgbaPicture(int width, int height, int scale, int margin, Argb background);
 
     bool IsValid() const { return m_width > 0; }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    Argb Pixel(int x, int y) const { return m_pixels[Index(x, y)]; }
-    void SetPixel(int x, int y, Argb pixel) { m_pixels[Index(x, y)] = pixel; }
-    // Row y, Width() pixels.
-    const Argb* Row(int y) const { return m_pixels.data() + Index(0, y); }
-    Argb* Row(int y) { return m_pixels.data() + Index(0, y); }
+    // The picture as it is shown: scaled, with the margin.
+    int Width() const { return m_width * m_scale + 2 * m_margin; }
+    int Height() const { return m_height * m_scale + 2 * m_margin; }
+    Argb Pixel(int x, int y) const;
+    // Row y as shown, Width() pixels, into out.
+    void ReadRow(int y, Argb* out) const;
     // True when no pixel lets anything show through.
     bool IsOpaque() const;
+
+    // The pixels before scaling and framing, for readers that can make use of the blocks.
+    int Scale() const { return m_scale; }
+    int Margin() const { return m_margin; }
+    Argb Background() const { return m_background; }
+    int UnscaledWidth() const { return m_width; }
+    int UnscaledHeight() const { return m_height; }
+    // Row y before scaling, UnscaledWidth() pixels.
+    const Argb* UnscaledRow(int y) const { return m_pixels.data() + Index(0, y); }
+    Argb* UnscaledRow(int y) { return m_pixels.data() + Index(0, y); }
+    // Pixel (x, y) before scaling: for a picture made width x height, the pixel as shown.
+    void SetPixel(int x, int y, Argb pixel) { m_pixels[Index(x, y)] = pixel; }
 
 private:
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x); }
 
     int m_width { 0 };
     int m_height { 0 };
+    int m_scale { 1 };
+    int m_margin { 0 };
+    Argb m_background { 0 };
     std::vector<Argb> m_pixels;
 };
 

@@ -143,6 +143,84 @@ TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
     }
 }
 
+Color ColorOf(Argb argb)
+{
+    return MakeColor(RedOfRgb(argb), GreenOfRgb(argb), BlueOfRgb(argb));
+}
+
+TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
+{
+    // Rows are made once a block and packed with the margin; 7 pixels, margins
+    // of 1 and 3 and scales of 3 and 5 put block and margin edges inside a byte.
+    struct Form {
+        int colorType;
+        int bitDepth;
+    };
+    struct Case {
+        const char* what;
+        int count;
+        Argb (*argbOf)(int);
+        Argb background;
+        Form plain; // without a margin
+        Form framed; // with one: the margin is a colour too
+    };
+    const Case cases[] = {
+        { "black on white", 2, [](int i) { return i ? 0xFF000000u : 0xFFFFFFFFu; }, 0xFFFFFFFF, { PNG_COLOR_TYPE_GRAY, 1 },
+            { PNG_COLOR_TYPE_GRAY, 1 } },
+        { "four colours and a fifth around", 4, [](int i) { return 0xFF102030u + static_cast<Argb>(i) * 0x200000; }, 0xFF00A000,
+            { PNG_COLOR_TYPE_PALETTE, 2 }, { PNG_COLOR_TYPE_PALETTE, 4 } },
+        { "navy on transparent cream", 2, [](int i) { return i ? 0xFF000080u : 0x00FFFADCu; }, 0x00FFFADC, { PNG_COLOR_TYPE_PALETTE, 1 },
+            { PNG_COLOR_TYPE_PALETTE, 1 } },
+        // The opaque margin goes behind the see-through colours in the palette.
+        { "anti-aliased navy on opaque cream", 40, [](int i) { return MakeArgb(static_cast<uint8_t>(255 - i * 6), 0x000080); }, 0xFFFFFADC,
+            { PNG_COLOR_TYPE_PALETTE, 8 }, { PNG_COLOR_TYPE_PALETTE, 8 } },
+        { "256 colours and another around", 256, [](int i) { return MakeArgb(0xFF, static_cast<Argb>(i) << 8 | 0x07); }, 0xFF00FF01,
+            { PNG_COLOR_TYPE_PALETTE, 8 }, { PNG_COLOR_TYPE_RGB, 8 } },
+        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x010101u * static_cast<Argb>(i / 2)); },
+            0x00FFFFFF, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 }, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 } },
+        { "300 colours in a see-through margin", 300, [](int i) { return MakeArgb(0xFF, 0x000080u + static_cast<Argb>(i) * 0x100); },
+            0x00FFFADC, { PNG_COLOR_TYPE_RGB, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
+        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x000080u + static_cast<Argb>(i) * 0x100); },
+            0x00FFFADC, { PNG_COLOR_TYPE_RGB_ALPHA, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
+    };
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 300 / kWidth + 1;
+    for (const Case& c : cases)
+        for (const int scale : { 1, 3, 5 })
+            for (const int margin : { 0, 1, 3 }) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", scale " << scale << ", margin " << margin);
+                CRgbaPicture picture(kWidth, kHeight, scale, margin, c.background);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        picture.SetPixel(x, y, c.argbOf((y * kWidth + x) % c.count));
+                const test::PngFile file = ReadPng(EncodePng(picture));
+                const int width = kWidth * scale + 2 * margin;
+                ASSERT_EQ(file.canvas.GetWidth(), width);
+                ASSERT_EQ(file.canvas.GetHeight(), kHeight * scale + 2 * margin);
+                const Form form = margin > 0 ? c.framed : c.plain;
+                EXPECT_EQ(file.colorType, form.colorType);
+                EXPECT_EQ(file.bitDepth, form.bitDepth);
+                // The margin's top-left pixel is the first colour to appear,
+                // the first entry unless see-through colours go before it.
+                if (file.colorType == PNG_COLOR_TYPE_PALETTE && margin > 0) {
+                    const size_t first = AlphaOfArgb(c.background) == 0xFF ? file.paletteAlpha.size() : 0;
+                    ASSERT_LT(first, file.palette.size());
+                    EXPECT_EQ(file.palette[first], ColorOf(c.background));
+                }
+                for (int y = 0; y < file.canvas.GetHeight(); ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool inside = x >= margin && y >= margin && x < margin + kWidth * scale && y < margin + kHeight * scale;
+                        const Argb want = inside ? c.argbOf(((y - margin) / scale * kWidth + (x - margin) / scale) % c.count) : c.background;
+                        const uint8_t alpha = file.alpha[static_cast<size_t>(y * width + x)];
+                        ASSERT_EQ(alpha, AlphaOfArgb(want)) << x << ", " << y;
+                        // Under full transparency the colour is anyone's.
+                        if (alpha != 0) {
+                            ASSERT_EQ(file.canvas.GetPixel(x, y), ColorOf(want)) << x << ", " << y;
+                        }
+                    }
+            }
+}
+
 TEST(PngWriter, AnOpaquePictureIsTheSameFileWhicheverWayItComes)
 {
     const CDibCanvas canvas = Pattern(61, 30, 5, Colorful);

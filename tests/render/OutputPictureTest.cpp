@@ -41,14 +41,22 @@ CDibCanvas Draw(const std::vector<std::string>& rows)
     return canvas;
 }
 
-// The picture as rows of letters; '.' for any fully transparent pixel, '?' for anything else.
+// The picture as rows of letters, read a row at a time as the writers do;
+// '.' for any fully transparent pixel, '?' for anything else. Each pixel
+// read alone must be the same, and a row must end where the picture does.
 std::vector<std::string> Letters(const CRgbaPicture& picture)
 {
+    constexpr Argb kPastTheRow = 0x12345678;
     std::vector<std::string> rows;
+    std::vector<Argb> pixels(static_cast<size_t>(picture.Width()) + 1);
     for (int y = 0; y < picture.Height(); ++y) {
+        pixels.back() = kPastTheRow;
+        picture.ReadRow(y, pixels.data());
+        EXPECT_EQ(pixels.back(), kPastTheRow) << "row " << y << " runs on";
         std::string row;
         for (int x = 0; x < picture.Width(); ++x) {
-            const Argb pixel = picture.Pixel(x, y);
+            const Argb pixel = pixels[static_cast<size_t>(x)];
+            EXPECT_EQ(picture.Pixel(x, y), pixel) << x << ", " << y;
             char letter = AlphaOfArgb(pixel) == 0 ? '.' : '?';
             for (const auto& [name, argb] : kLegend)
                 if (argb == pixel)
@@ -77,8 +85,14 @@ TEST(OutputPicture, ScalesAndFrames)
             { "GGGGGGG", "GGGGGGG", "GGRUKGG", "GGGGGGG", "GGGGGGG" } },
         { "scale 2 and a margin of 1", { "RU" }, { .scale = 2, .margin = 1, .backColor = kWhite },
             { "WWWWWW", "WRRUUW", "WRRUUW", "WWWWWW" } },
+        { "scale 3 and a margin of 2", { "RUK", "KWR" }, { .scale = 3, .margin = 2, .backColor = kGreen },
+            { "GGGGGGGGGGGGG", "GGGGGGGGGGGGG", "GGRRRUUUKKKGG", "GGRRRUUUKKKGG", "GGRRRUUUKKKGG", "GGKKKWWWRRRGG", "GGKKKWWWRRRGG",
+                "GGKKKWWWRRRGG", "GGGGGGGGGGGGG", "GGGGGGGGGGGGG" } },
         { "a transparent margin", { "KW" }, { .margin = 1, .transparent = true, .textColor = kBlack, .backColor = kWhite },
             { "....", ".K..", "...." } },
+        // Only the margin lets anything through.
+        { "text alone in a transparent margin", { "KK" }, { .margin = 1, .transparent = true, .textColor = kBlack, .backColor = kWhite },
+            { "....", ".KK.", "...." } },
         { "transparent at scale 2", { "WKW" }, { .scale = 2, .transparent = true, .textColor = kBlack, .backColor = kWhite },
             { "..KK..", "..KK.." } },
         // Nothing tells text from background: all of it is background.
