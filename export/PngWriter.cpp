@@ -9,7 +9,6 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <numeric>
 #include <optional>
