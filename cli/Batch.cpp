@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -102,8 +103,12 @@ class CEncoders {
 public:
     explicit CEncoders(unsigned helpers)
     {
-        for (unsigned i = 0; i < helpers; ++i)
-            m_threads.emplace_back([this] { Work(); });
+        // A system that refuses more threads leaves the work to fewer, or to Take alone.
+        try {
+            for (unsigned i = 0; i < helpers; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
     }
     CEncoders(const CEncoders&) = delete;
     CEncoders& operator=(const CEncoders&) = delete;
