@@ -4,11 +4,13 @@ words, each at 1x and 3x, in one PNG; optionally each sample word at 1x as a
 PNG of its own.
 
 Usage: python3 tools/glyphart/sheet.py [--glyphs DIR] [--renderer EXE]
-                                       [--words-dir DIR] OUT.png
+                                       [--words-dir DIR] [--words LIST] OUT.png
 
 --glyphs     glyph text files to draw (default res/glyphs)
 --renderer   kanapix-render to check the words against (default
              build/cli/kanapix-render if it exists; "none" skips the check)
+--words      other words instead of the samples, separated by commas, for
+             a reading of one question (such as しい, いし, かしい)
 --words-dir  also write wordN.png (1x, exactly as kanapix-render draws the
              word) and words.txt there
 
@@ -191,7 +193,8 @@ def sheet(glyphs, words, path):
 
 def main():
     args = sys.argv[1:]
-    opts = {'--glyphs': os.path.join(ROOT, 'res', 'glyphs'), '--renderer': None, '--words-dir': None}
+    opts = {'--glyphs': os.path.join(ROOT, 'res', 'glyphs'), '--renderer': None, '--words-dir': None,
+            '--words': None}
     while len(args) > 1 and args[0] in opts:
         opts[args[0]] = args[1]
         args = args[2:]
@@ -206,8 +209,9 @@ def main():
     glyphs = load(opts['--glyphs'])
     if len(glyphs) != 61:
         sys.exit(f'{opts["--glyphs"]}: {len(glyphs)} glyphs, not 61')
+    words = opts['--words'].split(',') if opts['--words'] else WORDS
     images = []
-    for word in WORDS:
+    for word in words:
         img = layout(glyphs, glyph_ids(word))
         if renderer != 'none' and 'を' not in word:
             check_against(renderer, word, img)
@@ -216,7 +220,7 @@ def main():
     if opts['--words-dir']:
         os.makedirs(opts['--words-dir'], exist_ok=True)
         with open(os.path.join(opts['--words-dir'], 'words.txt'), 'w', encoding='utf-8') as listing:
-            for n, (word, img) in enumerate(zip(WORDS, images), 1):
+            for n, (word, img) in enumerate(zip(words, images), 1):
                 write_png(os.path.join(opts['--words-dir'], f'word{n}.png'), img)
                 note = ' (を is glyph 187, which no character selects)' if 'を' in word else ''
                 listing.write(f'word{n}.png\t{word}{note}\n')
