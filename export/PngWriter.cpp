@@ -261,19 +261,8 @@ private:
         if (source == kMargin) {
             std::fill_n(wide, width, m_raster.background);
         } else {
-            const int scale = m_picture.Scale();
-            const int margin = m_picture.Margin();
             const uint8_t* values = m_raster.values.data() + static_cast<size_t>(source) * static_cast<size_t>(m_picture.UnscaledWidth());
-            uint8_t* to = std::fill_n(wide, margin, m_raster.background);
-            if (scale == 1) {
-                to = std::copy_n(values, m_picture.UnscaledWidth(), to);
-            } else {
-                // A loop of its own: fill_n of a few bytes would call memset for each pixel.
-                for (int x = 0; x < m_picture.UnscaledWidth(); ++x)
-                    for (int copy = 0; copy < scale; ++copy)
-                        *to++ = values[x];
-            }
-            std::fill_n(to, margin, m_raster.background);
+            GrowRow(values, m_picture.UnscaledWidth(), m_picture.Scale(), m_picture.Margin(), m_raster.background, wide);
         }
         if (m_raster.bitDepth != 8)
             Pack(wide, width, m_raster.bitDepth, m_row.data());

@@ -92,15 +92,7 @@ void CRgbaPicture::ReadRow(int y, Argb* out) const
         std::fill_n(out, Width(), m_background);
         return;
     }
-    out = std::fill_n(out, m_margin, m_background);
-    const Argb* row = UnscaledRow(inY / m_scale);
-    if (m_scale == 1) {
-        out = std::copy_n(row, m_width, out);
-    } else {
-        for (int x = 0; x < m_width; ++x)
-            out = std::fill_n(out, m_scale, row[x]);
-    }
-    std::fill_n(out, m_margin, m_background);
+    GrowRow(UnscaledRow(inY / m_scale), m_width, m_scale, m_margin, m_background, out);
 }
 
 bool CRgbaPicture::IsOpaque() const

@@ -12,6 +12,7 @@
 #include "render/Color.h"
 #include "render/Picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,23 @@ namespace kanapix {
 using Argb = uint32_t;
 constexpr uint8_t AlphaOfArgb(Argb pixel) { return static_cast<uint8_t>(pixel >> 24); }
 constexpr Argb MakeArgb(uint8_t alpha, Rgb rgb) { return static_cast<Argb>(alpha) << 24 | (rgb & 0xFFFFFF); }
+
+// One row as shown, from its width pixels before scaling: margin pixels of
+// background, each pixel scale times, margin pixels of background.
+template <typename Pixel>
+void GrowRow(const Pixel* row, int width, int scale, int margin, Pixel background, Pixel* out)
+{
+    out = std::fill_n(out, margin, background);
+    if (scale == 1) {
+        out = std::copy_n(row, width, out);
+    } else {
+        // A loop of its own: fill_n of a few bytes would call memset for each pixel.
+        for (int x = 0; x < width; ++x)
+            for (int copy = 0; copy < scale; ++copy)
+                *out++ = row[x];
+    }
+    std::fill_n(out, margin, background);
+}
 
 // A picture that owns its pixels, each with an alpha. It keeps them at the
 // size they were generated at, with the scale and the margin's colour:
