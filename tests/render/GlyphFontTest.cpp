@@ -195,9 +195,9 @@ TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
     // Not kana-shaped by nature: the long vowel mark, the voicing marks, the
     // full stop and the brackets; へ rides above the base as it is written.
     const std::set<int> exceptions = { 131, 132, 135, 141, 142, 148, 160 };
-    // い and し leave one column free where they meet: with two pixels between
-    // them, readers took し and the left stroke of い for one character.
-    const std::set<int> keptApart = { 139, 168 };
+    // し leaves its last column free: with only the advance between them,
+    // readers took し and the left stroke of a following い for one character.
+    const std::set<int> keptApart = { 168 };
     for (const auto& [id, width] : kWidths) {
         if (exceptions.contains(id))
             continue;
