@@ -195,17 +195,13 @@ TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
     // Not kana-shaped by nature: the long vowel mark, the voicing marks, the
     // full stop and the brackets; へ rides above the base as it is written.
     const std::set<int> exceptions = { 131, 132, 135, 141, 142, 148, 160 };
-    // し leaves its last column free: with only the advance between them,
-    // readers took し and the left stroke of a following い for one character.
-    const std::set<int> keptApart = { 168 };
     for (const auto& [id, width] : kWidths) {
         if (exceptions.contains(id))
             continue;
         const InkExtent ink = ExtentOf(id);
-        const int bearing = keptApart.contains(id) ? 1 : 0;
         EXPECT_EQ(ink.bottom, 21) << id << " stands on the bottom row";
-        EXPECT_LE(ink.left, bearing) << id << " has no side bearing";
-        EXPECT_EQ(ink.right, width - 1 - bearing) << id << " has no side bearing";
+        EXPECT_EQ(ink.left, 0) << id << " has no side bearing";
+        EXPECT_EQ(ink.right, width - 1) << id << " has no side bearing";
         if (id >= 169 && id <= 177)
             EXPECT_GE(ink.top, 6) << "small kana " << id << " keeps the top six rows empty";
         else
