@@ -195,13 +195,17 @@ TEST(GlyphArt, KanaStandOnTheBaseAndFillTheirBoxes)
     // Not kana-shaped by nature: the long vowel mark, the voicing marks, the
     // full stop and the brackets; へ rides above the base as it is written.
     const std::set<int> exceptions = { 131, 132, 135, 141, 142, 148, 160 };
+    // ぁぅぇぉ keep two columns free at each side: filling boxes nearly as
+    // wide as those of あうえお, they passed for them at 1x.
+    const std::set<int> narrowed = { 169, 170, 172, 174 };
     for (const auto& [id, width] : kWidths) {
         if (exceptions.contains(id))
             continue;
         const InkExtent ink = ExtentOf(id);
+        const int bearing = narrowed.contains(id) ? 2 : 0;
         EXPECT_EQ(ink.bottom, 21) << id << " stands on the bottom row";
-        EXPECT_EQ(ink.left, 0) << id << " has no side bearing";
-        EXPECT_EQ(ink.right, width - 1) << id << " has no side bearing";
+        EXPECT_EQ(ink.left, bearing) << id << " has the side bearing of its kind";
+        EXPECT_EQ(ink.right, width - 1 - bearing) << id << " has the side bearing of its kind";
         if (id >= 169 && id <= 177)
             EXPECT_GE(ink.top, 6) << "small kana " << id << " keeps the top six rows empty";
         else
