@@ -132,10 +132,6 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
 
 bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems)
 {
-    if (std::string problem = OutputFileProblem(path, m_options.transparent); !problem.empty()) {
-        problems.push_back(std::move(problem));
-        return false;
-    }
     const CRgbaPicture picture = Make(utf8, problems);
     if (!picture.IsValid())
         return false;

@@ -43,7 +43,8 @@ public:
     CRgbaPicture Make(std::string_view utf8, std::vector<std::string>& problems);
 
     // Make, then the picture written to path; false, with the reasons added
-    // to problems, when no file was written.
+    // to problems, when no file was written. The caller has checked path
+    // with OutputFileProblem, whose words say more than a refused save's.
     bool Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems);
 
     // Keeps the face cache when something new was looked up; at most once a run.
