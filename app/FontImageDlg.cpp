@@ -237,31 +237,29 @@ bool CFontImageDlg::TransparentBackground() const
     return m_actTransparent->isChecked();
 }
 
-CRgbaPicture CFontImageDlg::OutputPicture() const
+CRgbaPicture CFontImageDlg::OutputPicture(int scale) const
 {
     if (m_canvas.IsNull())
         return {};
     OutputOptions options;
-    options.scale = OutputScale();
+    options.scale = scale;
     options.transparent = TransparentBackground();
     options.textColor = m_pictureTextColor;
     options.backColor = m_pictureBackColor;
     return PrepareOutput(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), options);
 }
 
+CRgbaPicture CFontImageDlg::OutputPicture() const
+{
+    return OutputPicture(OutputScale());
+}
+
 void CFontImageDlg::ShowPicture()
 {
     if (m_canvas.IsNull())
         return;
-    QImage transparent;
-    if (TransparentBackground()) {
-        OutputOptions options;
-        options.transparent = true;
-        options.textColor = m_pictureTextColor;
-        options.backColor = m_pictureBackColor;
-        transparent = PictureImage(PrepareOutput(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), options));
-    }
-    m_preview->ShowCanvas(&m_canvas, transparent);
+    // The preview stays at 1 x, whatever the scale.
+    m_preview->ShowCanvas(&m_canvas, TransparentBackground() ? PictureImage(OutputPicture(1)) : QImage());
 }
 
 void CFontImageDlg::OnCopyPicture()

@@ -91,6 +91,8 @@ private:
     // The preview of the current picture, over a checkerboard when its
     // background is to be transparent.
     void ShowPicture();
+    // OutputPicture at the given scale.
+    CRgbaPicture OutputPicture(int scale) const;
     void ShowOutputScale();
     void OnInitDialog();
     bool DoDataExchange(bool saveAndValidate);

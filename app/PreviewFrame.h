@@ -11,7 +11,6 @@ namespace kanapix {
 
 class CDibCanvas;
 
-
 // The preview: a black frame inside a sunken edge. Inside it the frame
 // shows a canvas with canvas pixel (x, y) at (1 + x, 1 + y) of the area
 // within the edge, clipped to that area and never scaled; or a block of one
