@@ -33,8 +33,9 @@ struct ParsedCommandLine {
 
 // Reads the arguments after the program's name. --help wins over everything
 // else, then --version and --list-fonts; otherwise TEXT or "-", and -o, are
-// required, unless --batch is given, which takes the place of all three. Options may come before or after TEXT; "--" ends them. An option
-// given twice takes its last value.
+// required, unless --batch is given, which takes the place of all three.
+// Options may come before or after TEXT; "--" ends them. An option given
+// twice takes its last value.
 ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
 
 // "#RRGGBB", "RRGGBB" or "#RGB", hex digits in either case; nothing else.
