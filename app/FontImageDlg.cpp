@@ -430,7 +430,9 @@ void CFontImageDlg::OnSave()
     const QString path = ChooseSavePath(m_radioPng->isChecked());
     if (path.isEmpty())
         return;
-    const SaveResult saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString());
+    // A named pipe that nobody reads would hang the window: refused instead.
+    const SaveResult saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString(), CFileSystem::System(),
+        FifoReader::Required);
     // Only a folder that took a picture: Qt's file dialog can hang reading
     // a special folder such as /proc, which a refused save must not lead back to.
     if (saved.status == SaveStatus::Saved)

@@ -1,4 +1,5 @@
 #include "app/FontImageApp.h"
+#include "export/AtomicFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // A save cut short by Ctrl-C or a logout leaves no hidden temporary file.
+    kanapix::RemoveTemporariesOnSignals();
     kanapix::CFontImageApp app(argc, argv);
     return app.InitInstance();
 }

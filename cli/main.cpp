@@ -2,6 +2,7 @@
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/PictureMaker.h"
+#include "export/AtomicFile.h"
 #include "export/FileSystem.h"
 #include "export/PngWriter.h"
 #include "export/SaveMessages.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv)
 {
     // A reader that goes away must end in a message, not in SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    kanapix::RemoveTemporariesOnSignals();
     try {
         return kanapix::Run(argc, argv);
     } catch (const std::exception& e) {

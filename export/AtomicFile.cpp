@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,86 @@ constexpr int kNameAttempts = 100;
 constexpr size_t kNameBytesKept = 200;
 // As many links as the system follows in one path.
 constexpr int kMaxLinkHops = 40;
+
+constexpr int kCleanupSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// The temporary files being written, for a signal handler to remove: plain
+// atomics and fixed buffers, the only state a handler may read. Only the
+// thread that writes files uses them, a few at a time at most.
+struct TemporarySlot {
+    std::atomic<bool> taken { false };
+    std::atomic<bool> armed { false };
+    char path[PATH_MAX] {};
+};
+TemporarySlot g_temporaries[8];
+
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    const int savedErrno = errno;
+    for (TemporarySlot& slot : g_temporaries)
+        if (slot.armed.load(std::memory_order_acquire))
+            ::unlink(slot.path);
+    errno = savedErrno;
+    // The handler was reset to the default: the signal now ends the process
+    // with the status its sender expects, once this handler returns.
+    ::raise(signal);
+}
+
+// Keeps the cleanup signals away while a temporary file comes into being or
+// goes, so that none is left between its creation and its registration.
+class CSignalsHeld {
+public:
+    CSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kCleanupSignals)
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~CSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    CSignalsHeld(const CSignalsHeld&) = delete;
+    CSignalsHeld& operator=(const CSignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+// A temporary file's name, known to the signal handler while it exists.
+class CTemporaryRegistration {
+public:
+    CTemporaryRegistration() = default;
+    ~CTemporaryRegistration() { Forget(); }
+    CTemporaryRegistration(const CTemporaryRegistration&) = delete;
+    CTemporaryRegistration& operator=(const CTemporaryRegistration&) = delete;
+
+    void Remember(const std::string& path)
+    {
+        Forget();
+        if (path.size() >= PATH_MAX)
+            return; // the system could not have made it
+        for (TemporarySlot& slot : g_temporaries) {
+            if (slot.taken.exchange(true, std::memory_order_acquire))
+                continue;
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.armed.store(true, std::memory_order_release);
+            m_slot = &slot;
+            return;
+        }
+    }
+
+    void Forget()
+    {
+        if (!m_slot)
+            return;
+        m_slot->armed.store(false, std::memory_order_release);
+        m_slot->taken.store(false, std::memory_order_release);
+        m_slot = nullptr;
+    }
+
+private:
+    TemporarySlot* m_slot { nullptr };
+};
 
 uint64_t Mix(uint64_t x)
 {
@@ -93,7 +177,48 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
     ::fchmod(fd, old.st_mode & 07777);
 }
 
+// Writes to a character device or a FIFO as to standard output: in place.
+WriteOutcome WriteStream(const std::string& target, std::span<const uint8_t> bytes, CFileSystem& fileSystem, FifoReader fifo)
+{
+    const int fd = fileSystem.OpenExisting(target, O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo == FifoReader::Required ? O_NONBLOCK : 0));
+    if (fd < 0)
+        return { errno };
+    WriteOutcome outcome;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        outcome.error = errno;
+    else if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
+        outcome.error = EAGAIN; // replaced since it was looked at: written in place, it would be half a file
+    else if (::isatty(fd))
+        outcome.refused = NotAFile::Terminal;
+    else if (fifo == FifoReader::Required && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        outcome.error = errno;
+    else
+        outcome.error = WriteAll(fd, bytes, fileSystem);
+    if (fileSystem.Close(fd) != 0 && outcome.error == 0)
+        outcome.error = errno;
+    return outcome;
+}
+
 } // namespace
+
+WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
+    mode_t newFileMode, FifoReader fifo)
+{
+    std::string target;
+    if (const int error = ResolveTarget(path, target))
+        return { error };
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0) {
+        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
+            return WriteStream(target, bytes, fileSystem, fifo);
+        if (S_ISSOCK(status.st_mode))
+            return { 0, NotAFile::Socket };
+        if (S_ISBLK(status.st_mode))
+            return { 0, NotAFile::BlockDevice };
+    }
+    return { WriteFileAtomically(target, bytes, fileSystem, newFileMode) };
+}
 
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
 {
@@ -101,7 +226,13 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     if (const int error = ResolveTarget(path, target))
         return error;
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return EISDIR;
+    // The rename would put a regular file in the place of a device or a FIFO.
+    if (exists && !S_ISREG(old.st_mode))
+        return EEXIST;
+    const bool replacing = exists;
     // The rename needs only the folder's permission, so it would replace a
     // file the user may not write. Root may write any file: one without any
     // write bit is read-only on purpose, and is kept for root too.
@@ -112,11 +243,15 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
 
     std::string temporary;
     int fd = -1;
+    CTemporaryRegistration registration;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temporary = TemporaryName(target);
+        const CSignalsHeld held;
         fd = fileSystem.CreateNew(temporary, newFileMode);
         if (fd < 0 && errno != EEXIST)
             return errno;
+        if (fd >= 0)
+            registration.Remember(temporary);
     }
     if (fd < 0)
         return EEXIST;
@@ -124,7 +259,9 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     const auto fail = [&](int error) {
         if (fd >= 0)
             fileSystem.Close(fd);
+        const CSignalsHeld held;
         fileSystem.Remove(temporary);
+        registration.Forget();
         return error;
     };
 
@@ -143,11 +280,31 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     fd = -1; // released even when closing reports an error
     if (closed != 0)
         return fail(errno);
-    if (fileSystem.Rename(temporary, target) != 0)
-        return fail(errno);
+    {
+        const CSignalsHeld held;
+        if (fileSystem.Rename(temporary, target) != 0)
+            return fail(errno);
+        registration.Forget();
+    }
     if (replacing)
         SyncFolderOf(target);
     return 0;
+}
+
+void RemoveTemporariesOnSignals()
+{
+    for (const int signal : kCleanupSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction cleanup {};
+        cleanup.sa_handler = RemoveTemporariesAndEnd;
+        sigemptyset(&cleanup.sa_mask);
+        for (const int other : kCleanupSignals)
+            sigaddset(&cleanup.sa_mask, other);
+        cleanup.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &cleanup, nullptr);
+    }
 }
 
 } // namespace kanapix

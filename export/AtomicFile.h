@@ -1,25 +1,15 @@
 #pragma once
 
-// AtomicFile: replacing a file's contents in one step.
+// AtomicFile: writing a file without ever leaving less than the old one.
 //
-//     int error = WriteFileAtomically(path, bytes); // 0, or an errno value
+//     WriteOutcome written = WriteOutputFile(path, bytes);
+//     if (!written.Ok()) ... written.error, written.refused
 //
-// Writes the bytes to a new, hidden temporary file in the target's folder
-// and renames it to the target, so that the target is at every moment either
-// the old file (or no file) or the complete new one. After any failure the
-// old file is as it was and the temporary file is gone. When a file is
-// replaced, the new contents are flushed to the disk before the rename and
-// the rename after it, so that even a crash of the system cannot leave less
-// than the old file; a new file is not flushed: it has nothing to lose, and
-// the flush costs more than all the rest of a save.
-// A new file gets newFileMode less the umask. A replaced file keeps its mode
-// and, where the system allows, its owner. A symbolic link is followed: the
-// file it points to is replaced, or created when the link leads to no file
-// yet, and the link stays. An existing file that the user may not write
-// (EACCES), or that nobody may write, is not replaced.
-// The calls whose failure decides the outcome (the write permission, create,
-// write, flush, close, rename, and the removal of the temporary file) go
-// through fileSystem, so that tests can make any of them fail.
+// A regular file, or a name where nothing stands yet, is written atomically
+// (WriteFileAtomically). A character device or a FIFO, such as /dev/stdout
+// or a named pipe, is written to as a stream: replacing it with a regular
+// file would destroy it. A folder, a socket, a block device and a terminal
+// are refused. Symbolic links are followed to what they lead to, and stay.
 
 #include "export/FileSystem.h"
 
@@ -29,7 +19,49 @@
 
 namespace kanapix {
 
+// What stands at a path that takes no picture, although the system might let
+// it be written. A folder is not among them: EISDIR says that well enough.
+enum class NotAFile { None, Socket, BlockDevice, Terminal };
+
+struct WriteOutcome {
+    int error { 0 }; // an errno value, or 0
+    NotAFile refused { NotAFile::None };
+    bool Ok() const { return error == 0 && refused == NotAFile::None; }
+};
+
+// Whether opening a FIFO that nobody reads yet waits for a reader (as the
+// shell's ">" does) or fails with ENXIO (for a window that must not hang).
+enum class FifoReader { Wait, Required };
+
+WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
+    CFileSystem& fileSystem = CFileSystem::System(), mode_t newFileMode = 0666, FifoReader fifo = FifoReader::Wait);
+
+// Writes the bytes to a new, hidden temporary file in the target's folder
+// and renames it to the target, so that the target is at every moment either
+// the old file (or no file) or the complete new one: 0, or an errno value.
+// After any failure the old file is as it was and the temporary file is
+// gone; so it is when the process is ended by SIGINT, SIGTERM or SIGHUP
+// once RemoveTemporariesOnSignals has run. When a file is replaced, the new
+// contents are flushed to the disk before the rename and the rename after
+// it, so that even a crash of the system cannot leave less than the old
+// file; a new file is not flushed: it has nothing to lose, and the flush
+// costs more than all the rest of a save.
+// A new file gets newFileMode less the umask. A replaced file keeps its mode
+// and, where the system allows, its owner. A symbolic link is followed: the
+// file it points to is replaced, or created when the link leads to no file
+// yet, and the link stays. An existing file that the user may not write
+// (EACCES), or that nobody may write, is not replaced; nor is anything that
+// is not a regular file (EISDIR for a folder, EEXIST for the rest).
+// The calls whose failure decides the outcome (the write permission, create,
+// write, flush, close, rename, and the removal of the temporary file) go
+// through fileSystem, so that tests can make any of them fail.
 int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     CFileSystem& fileSystem = CFileSystem::System(), mode_t newFileMode = 0666);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files
+// being written, then end the process as the signal would have (a shell
+// sees 128 + the signal's number). A signal the process ignores stays
+// ignored, as under nohup. Complete files stay.
+void RemoveTemporariesOnSignals();
 
 } // namespace kanapix

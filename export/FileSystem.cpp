@@ -18,6 +18,11 @@ int CFileSystem::CreateNew(const std::string& path, mode_t mode)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
+int CFileSystem::OpenExisting(const std::string& path, int flags)
+{
+    return ::open(path.c_str(), flags & ~O_CREAT);
+}
+
 ssize_t CFileSystem::Write(int fd, const void* data, size_t size)
 {
     return ::write(fd, data, size);

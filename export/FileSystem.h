@@ -23,6 +23,8 @@ public:
     // A new file, opened for writing; fails when the path exists. The file
     // gets mode less the umask. Returns a file descriptor or -1.
     virtual int CreateNew(const std::string& path, mode_t mode);
+    // An existing file, opened with flags (open(2)); returns a file descriptor or -1.
+    virtual int OpenExisting(const std::string& path, int flags);
     // May write fewer bytes than asked for; returns the count or -1.
     virtual ssize_t Write(int fd, const void* data, size_t size);
     // Flushes the file's contents to the disk.

@@ -1,6 +1,5 @@
 #include "export/SavePicture.h"
 
-#include "export/AtomicFile.h"
 #include "export/BmpWriter.h"
 #include "export/ImageFormat.h"
 #include "export/PngWriter.h"
@@ -38,18 +37,19 @@ EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path)
     return file;
 }
 
-SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem)
+SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem, FifoReader fifo)
 {
     if (file.refused.status != SaveStatus::Saved)
         return file.refused;
-    if (const int error = WriteFileAtomically(path, file.bytes, fileSystem))
-        return { SaveStatus::WriteFailed, kMessageSaveFailed, error };
+    const WriteOutcome written = WriteOutputFile(path, file.bytes, fileSystem, 0666, fifo);
+    if (!written.Ok())
+        return { SaveStatus::WriteFailed, kMessageSaveFailed, written.error, written.refused };
     return { SaveStatus::Saved, {} };
 }
 
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem)
+SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem, FifoReader fifo)
 {
-    return WriteEncodedFile(EncodeFile(picture, path), path, fileSystem);
+    return WriteEncodedFile(EncodeFile(picture, path), path, fileSystem, fifo);
 }
 
 } // namespace kanapix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/AtomicFile.h"
 #include "render/OutputPicture.h"
 #include "render/Picture.h"
 
@@ -17,18 +18,22 @@ struct SaveResult {
     SaveStatus status { SaveStatus::WriteFailed };
     std::string message; // what to tell the user; empty when saved
     int systemError { 0 }; // the errno value behind WriteFailed, for a command line to name
+    NotAFile notAFile { NotAFile::None }; // or what stood at the path instead of a file
 };
 
 // Writes the picture to path as PNG or BMP by the path's extension; a
 // picture that is not opaque only as PNG. An existing file is replaced
-// only once the new one is completely on disk; after any failure it is as it was.
+// only once the new one is completely on disk; after any failure it is as it
+// was. A character device or a FIFO is written to as a stream, never
+// replaced (WriteOutputFile).
 SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path);
 // The picture as it is: opaque, 1 x, no margin.
 SaveResult SavePicture(const CPicture& picture, const std::string& path);
 
 // The same, with every file system call going through fileSystem (for tests
 // that make a write fail).
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem);
+SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem,
+    FifoReader fifo = FifoReader::Wait);
 SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem);
 
 // SavePicture in two steps, so that pictures can be encoded on other threads
@@ -40,6 +45,7 @@ struct EncodedFile {
 // The bytes of the file that path names; touches no file, safe on any thread.
 EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path);
 // Writes what EncodeFile made, or gives back why it made nothing.
-SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem);
+SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem,
+    FifoReader fifo = FifoReader::Wait);
 
 } // namespace kanapix

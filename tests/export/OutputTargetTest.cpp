@@ -1,0 +1,206 @@
+#include "export/AtomicFile.h"
+#include "export/BmpWriter.h"
+#include "export/PngWriter.h"
+#include "export/SaveMessages.h"
+#include "export/SavePicture.h"
+#include "render/OutputPicture.h"
+#include "support/ImageFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kanapix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+// A small two-colour picture; its bytes are what a stream must receive.
+CRgbaPicture Sample()
+{
+    CRgbaPicture picture(5, 3, MakeArgb(0xFF, 0xFFFFFF));
+    picture.SetPixel(2, 1, MakeArgb(0xFF, 0x000080));
+    return picture;
+}
+
+mode_t TypeOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// The reading end of a FIFO, open before the picture is written: a picture
+// fits the pipe's buffer, so one thread can write and then read it all.
+class CFifoReader {
+public:
+    explicit CFifoReader(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0) << path;
+    }
+    ~CFifoReader() { ::close(m_fd); }
+    CFifoReader(const CFifoReader&) = delete;
+    CFifoReader& operator=(const CFifoReader&) = delete;
+
+    std::string Received()
+    {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+        return got;
+    }
+
+private:
+    int m_fd;
+};
+
+class OutputTargetTest : public ::testing::Test {
+protected:
+    // Makes a device node of the given type and numbers in the test's folder:
+    // only root may, and a private node keeps the system's own out of harm's way.
+    bool MakeDevice(const std::string& name, mode_t type, unsigned major, unsigned minor)
+    {
+        return ::mknod((m_folder / name).c_str(), type | 0666, makedev(major, minor)) == 0;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(OutputTargetTest, AFifoOrALinkToOneIsWrittenToAsAStreamAndStays)
+{
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink(m_folder / "pipe.png", m_folder / "link.png");
+    const std::vector<uint8_t> png = EncodePng(Sample());
+    const std::vector<uint8_t> bmp = EncodeBmp(Sample());
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+    };
+    for (const Case& c : { Case { "pipe.png", png }, Case { "link.png", png }, Case { "link.bmp", bmp } }) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "link.bmp")
+            fs::create_symlink(m_folder / "pipe.png", m_folder / c.name);
+        CFifoReader reader(m_folder / "pipe.png");
+        const SaveResult saved = SavePicture(Sample(), m_folder / c.name);
+        EXPECT_EQ(saved.status, SaveStatus::Saved);
+        EXPECT_EQ(reader.Received(), std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(TypeOf(m_folder / "pipe.png"), S_IFIFO);
+        EXPECT_TRUE(fs::is_symlink(m_folder / "link.png"));
+    }
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.bmp", "link.png", "pipe.png" }));
+}
+
+// The window must not hang on a FIFO that nobody reads; the command line waits, as ">" does.
+TEST_F(OutputTargetTest, AFifoWithoutAReaderIsRefusedWhenAReaderIsRequired)
+{
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.png").c_str(), 0600), 0);
+    const SaveResult saved = SavePicture(Sample(), m_folder / "pipe.png", CFileSystem::System(), FifoReader::Required);
+    EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
+    EXPECT_EQ(saved.message, kMessageSaveFailed);
+    EXPECT_EQ(saved.systemError, ENXIO);
+    EXPECT_EQ(TypeOf(m_folder / "pipe.png"), S_IFIFO);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "pipe.png" });
+}
+
+TEST_F(OutputTargetTest, WhatIsNeitherAFileNorAStreamIsRefusedAndKept)
+{
+    fs::create_directory(m_folder / "folder.png");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = m_folder / "socket.png";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // A terminal takes bytes, but a picture there is only noise, as for -o -.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    fs::create_symlink(::ptsname(terminal), m_folder / "terminal.png");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(MakeDevice("disk.png", S_IFBLK, 7, 0)); // a loop device's numbers
+    }
+
+    struct Case {
+        const char* name;
+        mode_t type; // what stands there, before and after
+        int error;
+        NotAFile refused;
+    };
+    const Case cases[] = {
+        { "folder.png", S_IFDIR, EISDIR, NotAFile::None },
+        { "socket.png", S_IFSOCK, 0, NotAFile::Socket },
+        { "terminal.png", S_IFCHR, 0, NotAFile::Terminal },
+        { "disk.png", S_IFBLK, 0, NotAFile::BlockDevice },
+    };
+    for (const Case& c : cases) {
+        if (c.type == S_IFBLK && !root)
+            continue;
+        SCOPED_TRACE(c.name);
+        const SaveResult saved = SavePicture(Sample(), m_folder / c.name);
+        EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
+        EXPECT_EQ(saved.message, kMessageSaveFailed);
+        EXPECT_EQ(saved.systemError, c.error);
+        EXPECT_EQ(saved.notAFile, c.refused);
+        EXPECT_EQ(TypeOf(m_folder / c.name), c.type);
+    }
+    char noise[16];
+    EXPECT_EQ(::read(terminal, noise, sizeof noise), -1); // nothing reached the terminal
+    ::close(terminal);
+    ::close(listening);
+    EXPECT_TRUE(fs::is_empty(m_folder / "folder.png"));
+    const size_t expected = root ? 4 : 3;
+    EXPECT_EQ(m_folder.Names().size(), expected); // no temporary file left
+    if (!root)
+        GTEST_SKIP() << "the block device case needs root, to make a device node";
+}
+
+TEST_F(OutputTargetTest, ACharacterDeviceTakesThePictureAndStaysADevice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a device node of its own";
+    ASSERT_TRUE(MakeDevice("null", S_IFCHR, 1, 3));
+    ASSERT_TRUE(MakeDevice("full", S_IFCHR, 1, 7));
+    fs::create_symlink(m_folder / "null", m_folder / "out.png");
+    fs::create_symlink(m_folder / "full", m_folder / "full.png");
+    EXPECT_EQ(SavePicture(Sample(), m_folder / "out.png").status, SaveStatus::Saved);
+    // /dev/full's numbers: every write fails as on a full disk, and that is said.
+    const SaveResult full = SavePicture(Sample(), m_folder / "full.png");
+    EXPECT_EQ(full.status, SaveStatus::WriteFailed);
+    EXPECT_EQ(full.systemError, ENOSPC);
+    for (const char* device : { "null", "full" })
+        EXPECT_EQ(TypeOf(m_folder / device), S_IFCHR) << device;
+    EXPECT_TRUE(fs::is_symlink(m_folder / "out.png"));
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "full", "full.png", "null", "out.png" }));
+}
+
+// The atomic writer alone, as the face cache uses it, never renames over what is not a file.
+TEST_F(OutputTargetTest, TheAtomicWriterReplacesOnlyRegularFiles)
+{
+    ASSERT_EQ(::mkfifo((m_folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(m_folder / "pipe", m_folder / "link");
+    fs::create_directory(m_folder / "folder");
+    const uint8_t bytes[] = { 'x' };
+    EXPECT_EQ(WriteFileAtomically(m_folder / "pipe", bytes), EEXIST);
+    EXPECT_EQ(WriteFileAtomically(m_folder / "link", bytes), EEXIST);
+    EXPECT_EQ(WriteFileAtomically(m_folder / "folder", bytes), EISDIR);
+    EXPECT_EQ(TypeOf(m_folder / "pipe"), S_IFIFO);
+    EXPECT_TRUE(fs::is_symlink(m_folder / "link"));
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "folder", "link", "pipe" }));
+}
+
+} // namespace
+} // namespace kanapix
