@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kanapix {
 
@@ -165,6 +166,15 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     }
     if (font->count() != 0)
         options.face = face;
+    // The text's share of each pixel is read back from its colour: in the
+    // background's colour the text would vanish, and the picture with it.
+    if (options.transparent && options.textColor == options.backColor) {
+        char color[8];
+        std::snprintf(color, sizeof color, "#%02X%02X%02X", RedOf(options.textColor), GreenOf(options.textColor),
+            BlueOf(options.textColor));
+        parsed.error = std::string("--transparent needs a text colour other than the background's; both are ") + color;
+        return parsed;
+    }
     if (batchOption->count() != 0) {
         // Each line names its file and its text; one more of either would be a guess.
         options.batch = batch;

@@ -55,7 +55,7 @@ std::string WhyRefused(const SourceTextCheck& check)
 
 void Complain(const std::string& what)
 {
-    std::cerr << "kanapix-render: " << what << '\n';
+    std::cerr << "kanapix-render: " << OneLineText(what) << '\n';
 }
 
 std::string_view FirstLine(std::string_view message)
@@ -77,8 +77,23 @@ std::string OutputFileProblem(const std::string& path, bool transparent)
 
 std::string SaveFailure(const SaveResult& saved, const std::string& path)
 {
-    return std::string(FirstLine(saved.message))
-        + (saved.systemError != 0 ? " " + path + ": " + std::strerror(saved.systemError) : std::string());
+    std::string why;
+    switch (saved.notAFile) {
+    case NotAFile::Socket:
+        why = "a socket, which takes no picture";
+        break;
+    case NotAFile::BlockDevice:
+        why = "a block device, which a picture would overwrite; write to a file";
+        break;
+    case NotAFile::Terminal:
+        why = "a terminal; redirect it, or write to a file";
+        break;
+    case NotAFile::None:
+        if (saved.systemError != 0)
+            why = std::strerror(saved.systemError);
+        break;
+    }
+    return std::string(FirstLine(saved.message)) + (why.empty() ? std::string() : " " + path + ": " + why);
 }
 
 CPictureMaker::CPictureMaker(const RenderOptions& options)

@@ -17,7 +17,8 @@
 
 namespace kanapix {
 
-// One line on standard error, after the program's name.
+// One line on standard error, after the program's name, whatever the values
+// it echoes hold.
 void Complain(const std::string& what);
 
 // The sentence of a message of the window, without the lines after it.

@@ -1,8 +1,11 @@
 #include "render/TextEncoding.h"
 
+#include "render/CodePoints.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <iconv.h>
 
 namespace kanapix {
@@ -269,6 +272,35 @@ std::string CodePointToUtf8(char32_t cp)
     std::string out;
     AppendUtf8(out, cp);
     return out;
+}
+
+std::string OneLineText(std::string_view s)
+{
+    std::string shown;
+    shown.reserve(s.size());
+    char escape[8];
+    while (!s.empty()) {
+        const Utf8Sequence c = DecodeUtf8(s);
+        if (c.length == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(s[0]));
+            shown += escape;
+            s.remove_prefix(1);
+            continue;
+        }
+        if (c.codePoint == '\n')
+            shown += "\\n";
+        else if (c.codePoint == '\t')
+            shown += "\\t";
+        else if (c.codePoint == '\r')
+            shown += "\\r";
+        else if (IsControl(c.codePoint)) {
+            std::snprintf(escape, sizeof escape, c.codePoint < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c.codePoint));
+            shown += escape;
+        } else
+            shown.append(s.substr(0, c.length));
+        s.remove_prefix(c.length);
+    }
+    return shown;
 }
 
 Utf8Sequence DecodeUtf8(std::string_view s)

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -374,6 +375,10 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.bmp", "--transparent", "がい" }, "a.bmp: BMP cannot be transparent" },
         { { "--transparent", "-o", "A.BMP", "がい" }, "A.BMP: BMP cannot be transparent" },
         { { "-o", "a.png", "--transparent=yes", "がい" }, "--transparent takes no value" },
+        // The text's share of a pixel is read from its colour: none would be left.
+        { { "--transparent", "--text-color", "#123", "--back-color", "112233", "-o", "a.png", "がい" },
+            "--transparent needs a text colour other than the background's; both are #112233" },
+        { { "--transparent", "--text-color", "#fff", "--batch", "-" }, "both are #FFFFFF" },
         { { "--batch", "list.txt", "がい" }, "--batch takes the texts from its lines" },
         { { "--batch", "list.txt", "-" }, "--batch takes the texts from its lines" },
         { { "--batch", "list.txt", "-o", "a.png" }, "--batch takes the output files from its lines" },
@@ -391,6 +396,88 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(m_folder.Names().empty());
     }
+}
+
+// A value with a line break or a terminal's control sequence in it is
+// shown escaped, so that every message stays one line and inert.
+TEST_F(RenderCliTest, EchoedValuesStayOnOneLine)
+{
+    fs::create_directory(m_folder / "folder.png");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        { { "--text-color", "#ff\nf", "-o", "a.png", "がい" }, 2, "not '#ff\\nf'" },
+        { { "--back-color", "\x1b[31m", "-o", "a.png", "がい" }, 2, "not '\\x1B[31m'" },
+        { { "-o", "a\nb.jpg", "がい" }, 2, " a\\nb.jpg: the name must end in .png or .bmp" },
+        { { "-o", "a.png", "--\tbold\r", "がい" }, 2, "unknown option '--\\tbold\\r'" },
+        { { "-o", "no\nsuch/\xff\xc2\x85.png", "がい" }, 1, " no\\nsuch/\\xFF\\u0085.png: No such file or directory" },
+        { { "--font", "No\nSuch Face", "-o", "a.png", "漢字" }, 0, "no installed font is called 'No\\nSuch Face'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.err.find(c.complaint), std::string::npos) << outcome.err;
+        const size_t lines = std::count(outcome.err.begin(), outcome.err.end(), '\n');
+        EXPECT_EQ(lines, c.status == 2 ? 2u : 1u) << outcome.err; // a usage error adds the Try line
+        EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(outcome.err.find('\r'), std::string::npos);
+    }
+}
+
+// What is no file and no stream is named as such, and stays as it was.
+TEST_F(RenderCliTest, AnOutputThatIsNoFileIsRefused)
+{
+    fs::create_directory(m_folder / "folder.png");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    fs::create_symlink(ptsname(terminal), m_folder / "tty.png");
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "folder.png", "Is a directory" },
+        { "tty.png", "a terminal; redirect it, or write to a file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = Run({ "-o", c.name, "がい" });
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageSaveFailed) + " " + c.name + ": " + c.why + "\n");
+    }
+    char noise[16];
+    EXPECT_EQ(read(terminal, noise, sizeof noise), -1);
+    close(terminal);
+    EXPECT_TRUE(fs::is_symlink(m_folder / "tty.png"));
+    EXPECT_TRUE(fs::is_empty(m_folder / "folder.png"));
+}
+
+// A FIFO, here behind a link, gets the picture as standard output would.
+TEST_F(RenderCliTest, AFifoGetsThePictureAndStays)
+{
+    ASSERT_EQ(mkfifo((m_io / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(m_io / "pipe", m_folder / "p.png");
+    const int reader = open((m_io / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Outcome outcome = Run({ "-o", "p.png", "がい" });
+    std::vector<uint8_t> got;
+    uint8_t buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        got.insert(got.end(), buffer, buffer + n);
+    close(reader);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(SamePixels(test::ReadImage(got), Picture(InProcess("がい", "IPAゴシック"))));
+    struct stat status {};
+    EXPECT_EQ(lstat((m_io / "pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "p.png" });
 }
 
 TEST_F(RenderCliTest, ABmpCannotBeTransparentSaysTheWindowsMessage)
