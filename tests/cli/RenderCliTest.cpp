@@ -15,19 +15,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 
 extern char** environ;
 
@@ -83,6 +90,7 @@ protected:
     {
         std::ofstream(m_io / "in", std::ios::binary) << input;
         arguments.insert(arguments.begin(), KANAPIX_RENDER_PATH);
+        arguments.insert(arguments.begin(), m_runUnder.begin(), m_runUnder.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -113,8 +121,30 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << "cannot run " << argv[0];
         Outcome outcome;
+        if (spawned != 0)
+            return outcome;
+        if (m_timeout) {
+            // A run that would hang is killed, so that it fails its test instead of holding up the suite.
+            // The system call, since Debian 12's <sys/pidfd.h> lacks extern "C".
+            const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+            EXPECT_GE(exited, 0) << "pidfd_open: " << std::strerror(errno);
+            if (exited >= 0) {
+                const auto deadline = std::chrono::steady_clock::now() + *m_timeout;
+                pollfd ready { exited, POLLIN, 0 };
+                int polled = 0;
+                do {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                    polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+                } while (polled < 0 && errno == EINTR);
+                if (polled == 0) {
+                    ADD_FAILURE() << "still running after " << m_timeout->count() << " s: killed";
+                    kill(pid, SIGKILL);
+                }
+                close(exited);
+            }
+        }
         int status = 0;
-        if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        if (waitpid(pid, &status, 0) != pid)
             return outcome;
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = ReadText(m_io / "out");
@@ -140,6 +170,8 @@ protected:
     TempFolder m_fontFolder; // an empty font folder in the configuration
     // Variables set for the program, or taken away (nothing), besides FONTCONFIG_FILE.
     std::map<std::string, std::optional<std::string>> m_environment;
+    std::optional<std::chrono::seconds> m_timeout; // how long a run may take; unlimited when not set
+    std::vector<std::string> m_runUnder; // a program that runs kanapix-render, such as setpriv, and its options
 };
 
 TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
@@ -859,7 +891,12 @@ TEST_F(RenderCliTest, ALongBatchShowsItsProgressOnATerminalOnly)
 // The face cache: what fontconfig answered, kept between runs.
 class RenderCliCacheTest : public RenderCliTest {
 protected:
+    // Something at the cache's path must never make a run wait.
+    RenderCliCacheTest() { m_timeout = std::chrono::seconds(30); }
+
     std::string CacheFile() const { return m_io / "cache-home/kanapix/faces"; }
+    fs::path CacheFolder() const { return m_io / "cache-home/kanapix"; }
+    fs::path Elsewhere() const { return m_io / "elsewhere"; }
 
     // The picture's bytes; fails the test when the run does not end well.
     // A warning about a face that is not installed is expected for "MS Mincho".
@@ -906,6 +943,86 @@ protected:
     }
 
     static void Touch(const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(7)); }
+
+    static void MakeFolder(const fs::path& folder, mode_t mode)
+    {
+        fs::create_directories(folder);
+        fs::permissions(folder, static_cast<fs::perms>(mode));
+    }
+
+    // Every entry under the cache home and elsewhere, links not followed: its
+    // type, mode, owner, inode, device and time, and a file's bytes or a
+    // link's target. A write, a replacement or a new file changes it.
+    std::map<std::string, std::string> Entries() const
+    {
+        std::map<std::string, std::string> entries;
+        const auto add = [&](const fs::path& path) {
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0)
+                return;
+            std::string& entry = entries[path.string()];
+            entry = std::to_string(info.st_mode) + " uid " + std::to_string(info.st_uid) + " inode " + std::to_string(info.st_ino)
+                + " device " + std::to_string(major(info.st_rdev)) + "," + std::to_string(minor(info.st_rdev)) + " time "
+                + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+            if (S_ISREG(info.st_mode))
+                entry += " bytes " + ReadText(path);
+            else if (S_ISLNK(info.st_mode))
+                entry += " to " + fs::read_symlink(path).string();
+        };
+        for (const fs::path& root : { m_io.Path() / "cache-home", Elsewhere() }) {
+            add(root);
+            std::error_code error;
+            for (auto at = fs::recursive_directory_iterator(root, error); !error && at != fs::recursive_directory_iterator();
+                at.increment(error))
+                add(at->path());
+        }
+        return entries;
+    }
+
+    // What stands at the cache's path, or on the way to it; given a cache that
+    // names IPA明朝's file where IPAゴシック's belongs, to put where it could be read.
+    struct Untrusted {
+        const char* what;
+        std::function<void(const std::string& planted)> make;
+    };
+
+    const std::vector<std::string> m_plantedArguments { "-o", "a.png", "--font", "IPAゴシック", "∑ 漢字" };
+
+    // A good cache with IPA明朝's file in the place of IPAゴシック's: well
+    // formed, so believed wherever it is read, and then the picture shows it.
+    std::string PlantedCache()
+    {
+        Render(m_plantedArguments);
+        std::string planted = ReadText(CacheFile());
+        const size_t at = planted.find(test::kIpaGothicFile);
+        EXPECT_NE(at, std::string::npos) << planted;
+        if (at != std::string::npos)
+            planted.replace(at, test::kIpaGothicFile.size(), test::kIpaMinchoFile);
+        return planted;
+    }
+
+    // Each case leaves what it made neither read nor replaced: the picture is
+    // the one made without a cache, and nothing under the cache home or
+    // elsewhere has changed.
+    void ExpectIgnored(std::span<const Untrusted> cases)
+    {
+        const std::vector<uint8_t> expected = RenderWithoutCache(m_plantedArguments);
+        const std::string planted = PlantedCache();
+        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << planted;
+        ASSERT_NE(Render(m_plantedArguments), expected) << "the planted cache does not show where it is trusted";
+        for (const Untrusted& c : cases) {
+            SCOPED_TRACE(c.what);
+            fs::remove_all(m_io / "cache-home");
+            fs::remove_all(Elsewhere());
+            MakeFolder(m_io / "cache-home", 0700);
+            MakeFolder(Elsewhere(), 0700);
+            c.make(planted);
+            const auto before = Entries();
+            fs::remove(m_folder / "a.png");
+            EXPECT_EQ(Render(m_plantedArguments), expected);
+            EXPECT_EQ(Entries(), before);
+        }
+    }
 };
 
 // The second run never starts fontconfig: even a configuration that no longer
@@ -943,7 +1060,8 @@ TEST_F(RenderCliCacheTest, TheSecondRunResolvesFromTheCacheToTheSamePicture)
 TEST_F(RenderCliCacheTest, ARunWritesTheCacheOnceAtMost)
 {
     const fs::path folder = fs::path(CacheFile()).parent_path();
-    fs::create_directories(folder);
+    // As the user's own mkdir makes it, whatever the umask: others may read it, not write.
+    MakeFolder(folder, 0755);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
@@ -1072,6 +1190,122 @@ TEST_F(RenderCliCacheTest, ACacheThatCannotBeWrittenStillGivesThePicture)
         EXPECT_EQ(ReadText(m_io / "a-file"), "x");
         EXPECT_FALSE(fs::exists(m_folder / "relative"));
     }
+}
+
+// A run as root with a user's HOME must not replace the file a link in the
+// cache folder leads to, and a FIFO must not make a run wait.
+TEST_F(RenderCliCacheTest, ACacheSomeoneElseCouldHavePutThereIsNeitherReadNorReplaced)
+{
+    const auto planted = [&](const fs::path& file) {
+        return [this, file](const std::string& cache) {
+            MakeFolder(CacheFolder(), 0700);
+            std::ofstream(file, std::ios::binary) << cache;
+            if (file != CacheFile())
+                fs::create_symlink(file, CacheFile());
+        };
+    };
+    const Untrusted cases[] = {
+        { "a link to a file elsewhere", planted(Elsewhere() / "faces") },
+        { "a link to no file yet", [&](const std::string&) {
+             MakeFolder(CacheFolder(), 0700);
+             fs::create_symlink(Elsewhere() / "faces", CacheFile());
+         } },
+        { "the folder a link to a folder elsewhere", [&](const std::string& cache) {
+             std::ofstream(Elsewhere() / "faces", std::ios::binary) << cache;
+             fs::create_directory_symlink(Elsewhere(), CacheFolder());
+         } },
+        { "a FIFO", [&](const std::string&) {
+             MakeFolder(CacheFolder(), 0700);
+             ASSERT_EQ(mkfifo(CacheFile().c_str(), 0600), 0);
+         } },
+        { "a folder that all may write", [&](const std::string& cache) {
+             planted(CacheFile())(cache);
+             fs::permissions(CacheFolder(), static_cast<fs::perms>(0777));
+         } },
+        { "a folder that its group may write", [&](const std::string& cache) {
+             planted(CacheFile())(cache);
+             fs::permissions(CacheFolder(), static_cast<fs::perms>(0730));
+         } },
+    };
+    ExpectIgnored(cases);
+}
+
+TEST_F(RenderCliCacheTest, ACacheOfAnotherUserOrADeviceIsNeitherReadNorReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files away and make a device";
+    const uid_t other = 65534;
+    const auto planted = [&](const std::string& cache) {
+        MakeFolder(CacheFolder(), 0700);
+        std::ofstream(CacheFile(), std::ios::binary) << cache;
+    };
+    const Untrusted cases[] = {
+        { "a link to a device", [&](const std::string&) {
+             MakeFolder(CacheFolder(), 0700);
+             // /dev/null's numbers: reading it gives an empty cache, writing through the link would replace it.
+             ASSERT_EQ(mknod((Elsewhere() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+             fs::create_symlink(Elsewhere() / "null", CacheFile());
+         } },
+        { "the folder another user's", [&](const std::string& cache) {
+             planted(cache);
+             ASSERT_EQ(chown(CacheFolder().c_str(), other, other), 0);
+         } },
+        { "the file another user's", [&](const std::string& cache) {
+             planted(cache);
+             ASSERT_EQ(chown(CacheFile().c_str(), other, other), 0);
+         } },
+    };
+    ExpectIgnored(cases);
+}
+
+// The same from the other side: a user whose cache folder root made (as an
+// older kanapix-render under sudo would) does not read root's cache, while
+// a folder of that user's own is read.
+TEST_F(RenderCliCacheTest, AnotherUserDoesNotReadRootsCache)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as another user";
+    const uid_t other = 65534;
+    const std::vector<uint8_t> expected = RenderWithoutCache(m_plantedArguments);
+    const std::string planted = PlantedCache();
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << planted;
+    // What the other user needs: the configuration, the way to the cache and a folder to write the picture in.
+    for (const fs::path& folder : { m_config.Path(), m_fontFolder.Path(), m_io.Path(), m_io.Path() / "cache-home", CacheFolder() })
+        fs::permissions(folder, static_cast<fs::perms>(0755));
+    for (const fs::path& file : { fs::path(m_config / "fonts.conf"), fs::path(CacheFile()) })
+        fs::permissions(file, static_cast<fs::perms>(0644));
+    // fontconfig's own cache, which it rewrites when it cannot read it.
+    MakeFolder(m_io / "cache", 0777);
+    fs::permissions(m_folder.Path(), static_cast<fs::perms>(0777));
+    const std::string id = std::to_string(other);
+    m_runUnder = { "/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups" };
+    if (!fs::exists(m_runUnder[0]))
+        GTEST_SKIP() << "needs " << m_runUnder[0];
+
+    const auto before = Entries();
+    fs::remove(m_folder / "a.png");
+    EXPECT_EQ(Render(m_plantedArguments), expected);
+    EXPECT_EQ(Entries(), before);
+
+    // The other user's own folder: the same cache is read.
+    ASSERT_EQ(chown(CacheFolder().c_str(), other, other), 0);
+    ASSERT_EQ(chown(CacheFile().c_str(), other, other), 0);
+    fs::remove(m_folder / "a.png");
+    EXPECT_NE(Render(m_plantedArguments), expected);
+}
+
+// A run as root with a user's HOME (sudo -E) leaves no folder of root's
+// there, which would keep the user's own runs from their cache.
+TEST_F(RenderCliCacheTest, ARunAsRootMakesNoFolderInAnotherUsersCache)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a folder away";
+    const fs::path cacheHome = m_io / "cache-home";
+    MakeFolder(cacheHome, 0755);
+    ASSERT_EQ(chown(cacheHome.c_str(), 65534, 65534), 0);
+    const Outcome outcome = Run({ "-o", "a.png", "漢字" });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fs::is_empty(cacheHome));
 }
 
 } // namespace
