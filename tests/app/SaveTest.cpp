@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kanapix;
 using namespace kanapix::test;
@@ -107,6 +108,7 @@ private slots:
     void refusesWithoutAPicture();
     void savesThroughTheFileDialog_data();
     void savesThroughTheFileDialog();
+    void keepsAFileThatMayNotBeWritten_data();
     void keepsAFileThatMayNotBeWritten();
     void opensInTheFolderOfTheLastSave_data();
     void opensInTheFolderOfTheLastSave();
@@ -295,20 +297,32 @@ void SaveTest::savesThroughTheFileDialog()
     QCOMPARE(dialog.PictureHeight(), 48);
 }
 
+void SaveTest::keepsAFileThatMayNotBeWritten_data()
+{
+    QTest::addColumn<bool>("pipe"); // a named pipe nobody reads, not a read-only file
+    QTest::newRow("a read-only file") << false;
+    QTest::newRow("a named pipe nobody reads") << true;
+}
+
 // A read-only file is not replaced, though the user agreed to replace it and
 // the folder is writable: the save says it failed and the old file stays.
+// Nor is a named pipe, which the window must not wait on until someone reads it.
 void SaveTest::keepsAFileThatMayNotBeWritten()
 {
+    QFETCH(bool, pipe);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString path = temporary.filePath(QStringLiteral("picture.png"));
     const QByteArray oldContent("not a picture");
-    {
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(oldContent);
+        old.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     CFontImageDlg dialog;
     dialog.show();
@@ -329,10 +343,17 @@ void SaveTest::keepsAFileThatMayNotBeWritten()
 
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QString::fromUtf8(kMessageSaveFailed));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), oldContent);
-    QCOMPARE(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("picture.png") });
+    if (pipe) {
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+    } else {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), oldContent);
+    }
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("picture.png") });
 }
 
 void SaveTest::opensInTheFolderOfTheLastSave_data()
