@@ -96,8 +96,9 @@ std::string SaveFailure(const SaveResult& saved, const std::string& path)
     return std::string(FirstLine(saved.message)) + (why.empty() ? std::string() : " " + path + ": " + why);
 }
 
-CPictureMaker::CPictureMaker(const RenderOptions& options)
+CPictureMaker::CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem)
     : m_options(options)
+    , m_fileSystem(fileSystem)
 {
 }
 
@@ -150,7 +151,7 @@ bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::ve
     const CRgbaPicture picture = Make(utf8, problems);
     if (!picture.IsValid())
         return false;
-    const SaveResult saved = SavePicture(picture, path);
+    const SaveResult saved = SavePicture(picture, path, m_fileSystem);
     if (saved.status != SaveStatus::Saved) {
         problems.push_back(SaveFailure(saved, path));
         return false;

@@ -9,6 +9,7 @@
 //     maker.Finish();
 
 #include "cli/CommandLine.h"
+#include "export/FileSystem.h"
 #include "render/OutputPicture.h"
 
 #include <string>
@@ -35,7 +36,8 @@ std::string SaveFailure(const SaveResult& saved, const std::string& path);
 
 class CPictureMaker {
 public:
-    explicit CPictureMaker(const RenderOptions& options);
+    // Files are written through fileSystem.
+    explicit CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem = CFileSystem::System());
 
     // The picture of utf8 with the options' colours, face, scale, margin and
     // transparency; invalid, with the reasons added to problems, when the
@@ -53,6 +55,7 @@ public:
 
 private:
     const RenderOptions& m_options;
+    CFileSystem& m_fileSystem;
     bool m_cacheStarted { false };
     std::string m_cachePath;
     bool m_faceChecked { false };

@@ -189,7 +189,7 @@ WriteOutcome WriteStream(const std::string& target, std::span<const uint8_t> byt
         outcome.error = errno;
     else if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
         outcome.error = EAGAIN; // replaced since it was looked at: written in place, it would be half a file
-    else if (::isatty(fd))
+    else if (fileSystem.IsTerminal(fd))
         outcome.refused = NotAFile::Terminal;
     else if (fifo == FifoReader::Required && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         outcome.error = errno;

@@ -23,6 +23,16 @@ int CFileSystem::OpenExisting(const std::string& path, int flags)
     return ::open(path.c_str(), flags & ~O_CREAT);
 }
 
+ssize_t CFileSystem::Read(int fd, void* data, size_t size)
+{
+    return ::read(fd, data, size);
+}
+
+bool CFileSystem::IsTerminal(int fd)
+{
+    return ::isatty(fd) != 0;
+}
+
 ssize_t CFileSystem::Write(int fd, const void* data, size_t size)
 {
     return ::write(fd, data, size);
@@ -70,11 +80,11 @@ int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
     return 0;
 }
 
-ReadStatus ReadAll(int fd, size_t limit, std::string& text)
+ReadStatus ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem)
 {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = fileSystem.Read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -25,6 +25,10 @@ public:
     virtual int CreateNew(const std::string& path, mode_t mode);
     // An existing file, opened with flags (open(2)); returns a file descriptor or -1.
     virtual int OpenExisting(const std::string& path, int flags);
+    // May read fewer bytes than asked for; returns the count, 0 at the end, or -1.
+    virtual ssize_t Read(int fd, void* data, size_t size);
+    // Whether fd is a terminal, where a picture's bytes would only be noise.
+    virtual bool IsTerminal(int fd);
     // May write fewer bytes than asked for; returns the count or -1.
     virtual ssize_t Write(int fd, const void* data, size_t size);
     // Flushes the file's contents to the disk.
@@ -46,7 +50,7 @@ enum class ReadStatus { Read, TooLong, Failed };
 
 // Appends what is left to read of fd to text; TooLong as soon as text holds
 // more than limit bytes, Failed with errno set when reading fails.
-ReadStatus ReadAll(int fd, size_t limit, std::string& text);
+ReadStatus ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem = CFileSystem::System());
 
 // Makes the folder (an absolute path) and any missing parent, each with mode
 // less the umask: 0, or an errno value.
