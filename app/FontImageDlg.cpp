@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -350,10 +351,27 @@ void CFontImageDlg::FillFontList()
     for (const std::string& face : faces)
         m_cboFallbackFont->addItem(QString::fromStdString(face));
     m_cboFallbackFont->setCurrentIndex(DefaultFallbackFaceIndex(faces));
+    // Said in English: without a Japanese font, Japanese would be boxes too.
+    // Once the window is up, so that the message has something to stand over.
+    if (faces.empty()) {
+        QTimer::singleShot(0, this, [this] {
+            ShowMessage("No installed font can draw Japanese, so kanapix's captions show as empty boxes. Install a "
+                        "Japanese font, such as fonts-ipafont-gothic. Until then, text of kana alone still makes pictures.");
+        });
+    }
 }
 
 void CFontImageDlg::OnGenerate()
 {
+    // A character no installed face has would be an empty box: refused before
+    // anything changes, so that the last picture stays.
+    const std::string face = m_cboFallbackFont->currentIndex() >= 0 ? m_cboFallbackFont->currentText().toStdString() : std::string();
+    const std::string typed = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
+    if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(typed, face, m_btnBold->isChecked())) {
+        ShowMessage(NoFontDrawsMessage(*missing));
+        return;
+    }
+
     m_canvas.Destroy();
     m_nPictureWidth = m_nPictureHeight = 0;
     m_preview->ShowNothing();

@@ -6,10 +6,12 @@
 #include "cli/FaceCacheFile.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
+#include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -24,6 +26,25 @@ std::string NameOf(char32_t c)
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
     return IsControl(c) ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
+}
+
+// Why --font's face is not the one used, when it is not: a name no installed
+// font has, or an installed face the font list does not offer (one that
+// cannot draw Japanese, such as DejaVu Sans); empty when it is used.
+std::string FaceWarning(const std::string& face, bool bold)
+{
+    const std::string used = CFallbackFont(face, bold).ResolvedFamily();
+    const std::string instead = used.empty() ? std::string("no installed font draws Japanese") : "used '" + used + "' instead";
+    if (!CFallbackFont::IsInstalledFamily(face))
+        return "warning: no installed font is called '" + face + "'; " + instead;
+    // The font list's name for the face is one of the family's names; only
+    // when it is not the one given does fontconfig need asking.
+    if (used == face)
+        return {};
+    const std::vector<std::string> names = InstalledFamilyNames(face);
+    if (std::find(names.begin(), names.end(), used) != names.end())
+        return {};
+    return "warning: '" + face + "' cannot draw Japanese, so the font list does not offer it; " + instead;
 }
 
 std::string WhyRefused(const SourceTextCheck& check)
@@ -128,16 +149,20 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     else if (needsFont)
         input.fallbackFace = CFallbackFont::DefaultFace();
 
-    const GenerationResult picture = GeneratePicture(input);
     // Asked only when the face was needed, and through the cache like the face itself.
     if (m_options.face && needsFont && !m_faceChecked) {
         m_faceChecked = true;
-        if (!CFallbackFont::IsInstalledFamily(*m_options.face)) {
-            const std::string used = CFallbackFont(*m_options.face, m_options.bold).ResolvedFamily();
-            problems.push_back("warning: no installed font is called '" + *m_options.face + "'; "
-                + (used.empty() ? std::string("no installed font draws Japanese") : "used '" + used + "' instead"));
+        if (std::string warning = FaceWarning(*m_options.face, m_options.bold); !warning.empty())
+            problems.push_back(std::move(warning));
+    }
+    if (needsFont) {
+        if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(input.sourceText, input.fallbackFace, input.bold)) {
+            problems.push_back("no installed font can draw " + NameOf(*missing)
+                + "; install a Japanese font, such as fonts-ipafont-gothic");
+            return {};
         }
     }
+    const GenerationResult picture = GeneratePicture(input);
     for (const std::string& message : picture.messages)
         problems.emplace_back(FirstLine(message));
     if (picture.canvas.IsNull())

@@ -180,8 +180,13 @@ int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSy
     case RenderOptions::Action::Version:
         return PrintOrComplain("kanapix-render " KANAPIX_VERSION "\n", fileSystem);
     case RenderOptions::Action::ListFonts: {
+        const std::vector<std::string> faces = ListFallbackFaces();
+        if (faces.empty()) {
+            Complain("no installed font draws Japanese; install one, such as fonts-ipafont-gothic");
+            return kExitNoPicture;
+        }
         std::string list;
-        for (const std::string& face : ListFallbackFaces())
+        for (const std::string& face : faces)
             list += face + '\n';
         return PrintOrComplain(list, fileSystem);
     }

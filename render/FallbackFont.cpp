@@ -26,7 +26,9 @@ struct ResolvedFont {
     bool bold { false };
     CGlyphRasterizer::Face* face { nullptr };
     bool embolden { false };
-    std::unordered_map<char32_t, const GlyphImage*> characters;
+    // Each character's glyph so far, and whether an installed face has it
+    // (a missing-glyph box when none has).
+    std::unordered_map<char32_t, std::pair<const GlyphImage*, bool>> characters;
 };
 
 constexpr uint8_t Blend(uint8_t text, uint8_t back, int coverage)
@@ -65,15 +67,9 @@ public:
         return *slot;
     }
 
-    const GlyphImage& Character(ResolvedFont& font, char32_t character)
-    {
-        const auto known = font.characters.find(character);
-        if (known != font.characters.end())
-            return *known->second;
-        const GlyphImage& image = Render(font, character);
-        font.characters.emplace(character, &image);
-        return image;
-    }
+    const GlyphImage& Character(ResolvedFont& font, char32_t character) { return *Known(font, character).first; }
+
+    bool HasGlyph(ResolvedFont& font, char32_t character) { return Known(font, character).second; }
 
     // Every face and glyph goes; the fonts resolve again on their next use.
     void Forget()
@@ -84,22 +80,31 @@ public:
     }
 
 private:
-    const GlyphImage& Render(ResolvedFont& font, char32_t character)
+    const std::pair<const GlyphImage*, bool>& Known(ResolvedFont& font, char32_t character)
+    {
+        const auto known = font.characters.find(character);
+        if (known != font.characters.end())
+            return known->second;
+        return font.characters.emplace(character, Render(font, character)).first->second;
+    }
+
+    std::pair<const GlyphImage*, bool> Render(ResolvedFont& font, char32_t character)
     {
         if (!font.face)
-            return m_nothing;
+            return { &m_nothing, false };
         if (const unsigned glyph = m_rasterizer.GlyphIndex(*font.face, character))
-            return m_rasterizer.Render(*font.face, glyph, font.embolden);
+            return { &m_rasterizer.Render(*font.face, glyph, font.embolden), true };
         if (!IsControl(character)) {
             if (const auto choice = m_lookup.CharacterFace(character, font.family, font.generic, font.bold)) {
                 if (CGlyphRasterizer::Face* other = m_rasterizer.Open(choice->file, choice->index)) {
                     if (const unsigned glyph = m_rasterizer.GlyphIndex(*other, character))
-                        return m_rasterizer.Render(*other, glyph, choice->embolden);
+                        return { &m_rasterizer.Render(*other, glyph, choice->embolden), true };
                 }
             }
         }
         // No installed face has it: the chosen face's own missing-glyph shape.
-        return m_rasterizer.Render(*font.face, 0, font.embolden);
+        // A control character is no character to draw, and counts as drawn.
+        return { &m_rasterizer.Render(*font.face, 0, font.embolden), IsControl(character) };
     }
 
     std::mutex m_mutex;
@@ -182,6 +187,11 @@ void CFallbackFont::DrawCharacter(CDibCanvas& canvas, int x, int top, std::strin
     Locked([&](FontEngine& engine) {
         DrawCell(canvas, x, top, engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)), text, back);
     });
+}
+
+bool CFallbackFont::CanDraw(std::string_view character)
+{
+    return Locked([&](FontEngine& engine) { return engine.HasGlyph(m_impl->Font(engine), Cp932CharToCodePoint(character)); });
 }
 
 std::string CFallbackFont::ResolvedFamily()

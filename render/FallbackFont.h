@@ -33,6 +33,10 @@ public:
     // cell are cut off at its edges; all of it is clipped to the canvas.
     void DrawCharacter(CDibCanvas& canvas, int x, int top, std::string_view character, Color text, Color back);
 
+    // Whether an installed face has the character (one or two Shift-JIS
+    // bytes); when none has, it is drawn as the face's missing-glyph box.
+    bool CanDraw(std::string_view character);
+
     // The file and family that the face name resolved to, the family by the
     // name the face list shows (for diagnostics and tests).
     std::string ResolvedFamily();

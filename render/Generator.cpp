@@ -7,6 +7,7 @@
 #include "render/TextEncoding.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kanapix {
 
@@ -50,6 +51,30 @@ bool NeedsFallbackFont(std::string_view sourceText)
             return true;
     }
     return false;
+}
+
+std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, const std::string& face, bool bold)
+{
+    std::optional<CFallbackFont> fallback; // started only for a character without a glyph
+    for (size_t index = 0; index < sourceText.size();) {
+        const SourceStep step = NextStep(sourceText, index);
+        int voicingMark = 0;
+        if (step.lineBreak || LookupGlyph(step.character, voicingMark) != 0)
+            continue;
+        if (!fallback)
+            fallback.emplace(face.empty() ? kDefaultFallbackFace : face, bold);
+        if (!fallback->CanDraw(step.character))
+            return Cp932CharToCodePoint(step.character);
+    }
+    return std::nullopt;
+}
+
+std::string NoFontDrawsMessage(char32_t character)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(character));
+    return "「" + CodePointToUtf8(character) + "」(" + number
+        + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。\n\nぽえーん。";
 }
 
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)

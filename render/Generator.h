@@ -5,6 +5,7 @@
 #include "render/Picture.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,13 @@ GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink
 // True when some character of the source text has no glyph: only then does
 // the fallback face matter, and only then need the font engine start.
 bool NeedsFallbackFont(std::string_view sourceText);
+
+// The first character of the source text that neither a glyph nor any
+// installed face can draw (it would come out as an empty box), in the face
+// the font list's item names (empty: the default face); nothing when all can.
+std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, const std::string& face, bool bold);
+
+// What the window says of such a character: its name, and what to install.
+std::string NoFontDrawsMessage(char32_t character);
 
 } // namespace kanapix

@@ -2,6 +2,7 @@
 #include "app/SessionOnlySettings.h"
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
+#include "render/Generator.h"
 #include "support/AppTestSupport.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@ using namespace kanapix::test;
 
 namespace {
 
+const QString kDejaVuOnly = QStringLiteral("<dir>/usr/share/fonts/truetype/dejavu</dir>");
 const QString kIpaFonts = QStringLiteral("<include>" KANAPIX_TEST_DATA_DIR "/fonts/fonts.conf</include>");
 
 // Renames the family of IPAGothic while fontconfig scans it, so that a test
@@ -37,6 +39,7 @@ private slots:
     void cleanupTestCase();
     void listAndDefault_data();
     void listAndDefault();
+    void withoutAJapaneseFontSaysSoAndRefusesWhatItCannotDraw();
 };
 
 void FontListTest::initTestCase()
@@ -129,6 +132,63 @@ void FontListTest::listAndDefault()
     QCOMPARE(driver.Unexpected(), QStringList());
     QVERIFY(!dialog.Canvas().IsNull());
     QVERIFY(dialog.PictureWidth() > 0);
+}
+
+// Without a Japanese font the captions are boxes: the window says so once,
+// in words that need none, and then refuses a character no face has rather
+// than draw it as a box, keeping the picture it has.
+void FontListTest::withoutAJapaneseFontSaysSoAndRefusesWhatItCannotDraw()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString config = folder.filePath(QStringLiteral("fonts.conf"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>%1</cachedir>\n%2\n</fontconfig>\n")
+                       .arg(folder.filePath(QStringLiteral("cache")), kDejaVuOnly)
+                       .toUtf8());
+    }
+    QVERIFY(CFallbackFont::UseFontConfiguration(config.toStdString()));
+
+    CModalDriver driver;
+    QList<MessageSeen> seen;
+    driver.Expect(AnswerMessage(&seen));
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(driver.Pending(), 0);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].text.startsWith(QStringLiteral("No installed font can draw Japanese")));
+    QVERIFY(seen[0].text.contains(QStringLiteral("fonts-ipafont-gothic")));
+    for (const QChar c : seen[0].text)
+        QVERIFY2(c.unicode() < 0x80, "the message itself would be boxes");
+    seen.clear();
+
+    auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_SOURCE_TEXT"));
+    edit->setPlainText(QStringLiteral("かなABC"));
+    dialog.OnGenerate();
+    QVERIFY(!dialog.Canvas().IsNull());
+    const int width = dialog.PictureWidth();
+    const auto pixels = [&] {
+        QList<Color> all;
+        for (int y = 0; y < dialog.PictureHeight(); ++y)
+            for (int x = 0; x < dialog.PictureWidth(); ++x)
+                all << dialog.Canvas().GetPixel(x, y);
+        return all;
+    };
+    const QList<Color> before = pixels();
+
+    edit->setPlainText(QStringLiteral("かな\n漢字"));
+    driver.Expect(AnswerMessage(&seen));
+    dialog.OnGenerate();
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, QString::fromStdString(NoFontDrawsMessage(U'漢')));
+    QVERIFY(seen[0].text.startsWith(QStringLiteral("「漢」(U+6F22) ")));
+    QCOMPARE(dialog.PictureWidth(), width);
+    QCOMPARE(pixels(), before);
 }
 
 QTEST_MAIN(FontListTest)

@@ -672,21 +672,24 @@ TEST_F(RenderCliTest, AFullStandardOutputIsAnError)
     }
 }
 
-// A name no installed font has still gives a picture, in the face of its
-// kind the window would use, and the warning names that face.
-TEST_F(RenderCliTest, AnUnknownFontIsReplacedWithAWarning)
+// A name no installed font has, or a face the font list does not offer
+// (one without Japanese), still gives a picture, in the face of its kind the
+// window would use, and the warning names that face.
+TEST_F(RenderCliTest, AnUnknownOrUnofferedFontIsReplacedWithAWarning)
 {
     struct Case {
         std::string face;
         std::string text;
-        bool warns;
+        std::string warning; // up to "; used"; empty: none
     };
     const Case cases[] = {
-        { "No Such Face", "漢字 ABC", true },
-        { "MS Mincho", "漢字", true }, // replaced by an installed mincho
-        { "No Such Face", "ぽえーん。", false }, // kana only: no face was used
-        { "IPAGothic", "漢字", false },
-        { "ipa gothic", "漢字", false }, // fontconfig's way of comparing names
+        { "No Such Face", "漢字 ABC", "no installed font is called 'No Such Face'" },
+        { "MS Mincho", "漢字", "no installed font is called 'MS Mincho'" }, // replaced by an installed mincho
+        { "No Such Face", "ぽえーん。", "" }, // kana only: no face was used
+        { "IPAGothic", "漢字", "" },
+        { "ipa gothic", "漢字", "" }, // fontconfig's way of comparing names
+        { "IPAゴシック", "漢字", "" },
+        { "DejaVu Sans", "ABC 漢字", "'DejaVu Sans' cannot draw Japanese, so the font list does not offer it" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face + " " + c.text);
@@ -694,10 +697,47 @@ TEST_F(RenderCliTest, AnUnknownFontIsReplacedWithAWarning)
         EXPECT_EQ(outcome.status, 0);
         const std::string used = CFallbackFont(c.face, false).ResolvedFamily();
         ASSERT_FALSE(used.empty());
-        EXPECT_EQ(outcome.err, c.warns ? "kanapix-render: warning: no installed font is called '" + c.face + "'; used '" + used + "' instead\n" : "");
+        EXPECT_EQ(outcome.err, c.warning.empty() ? "" : "kanapix-render: warning: " + c.warning + "; used '" + used + "' instead\n");
         EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "a.png")), Picture(InProcess(c.text, c.face))));
     }
     EXPECT_EQ(CFallbackFont("MS Mincho", false).ResolvedFamily(), CFallbackFont("IPAMincho", false).ResolvedFamily());
+}
+
+// Where no installed font draws Japanese (DejaVu alone, as on a bare
+// system), a character no face has is refused instead of drawn as a box,
+// and --list-fonts says there is nothing to list; kana still make pictures.
+TEST_F(RenderCliTest, WithoutAJapaneseFontWhatCannotBeDrawnIsRefused)
+{
+    std::ofstream(m_config / "fonts.conf", std::ios::trunc) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                                             << "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                                                             << "  <cachedir>" << (m_io / "cache") << "</cachedir>\n"
+                                                             << "</fontconfig>\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const std::string install = "; install a Japanese font, such as fonts-ipafont-gothic\n";
+    const Case cases[] = {
+        { { "-o", "a.png", "ぽえーん。漢字ABC" }, 1, "kanapix-render: no installed font can draw U+6F22 (漢)" + install },
+        { { "-o", "a.png", "--font", "IPAゴシック", "ABC\nかな１" }, 1, "kanapix-render: no installed font can draw U+FF11 (１)" + install },
+        { { "--list-fonts" }, 1, "kanapix-render: no installed font draws Japanese; install one, such as fonts-ipafont-gothic\n" },
+        { { "-o", "a.png", "ぽえーん。がいこくご" }, 0, "" },
+        { { "-o", "a.png", "ABC ∑" }, 0, "" }, // DejaVu has them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        fs::remove(m_folder / "a.png");
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        if (std::find(c.arguments.begin(), c.arguments.end(), "--font") != c.arguments.end()) {
+            EXPECT_TRUE(outcome.err.ends_with(c.err)) << outcome.err; // after the warning about the face
+        } else {
+            EXPECT_EQ(outcome.err, c.err);
+        }
+        EXPECT_EQ(fs::exists(m_folder / "a.png"), c.status == 0);
+        EXPECT_EQ(outcome.out, "");
+    }
 }
 
 // A terminal whose other end the test reads.
