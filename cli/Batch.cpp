@@ -278,7 +278,7 @@ int RunBatch(const RenderOptions& options)
         BatchLine parsed = ParseBatchLine(lines[i]);
         if (!parsed.error.empty()) {
             line.problems.push_back(std::move(parsed.error));
-        } else if (std::string problem = OutputFileProblem(parsed.output, options.transparent); !problem.empty()) {
+        } else if (std::string problem = OutputFileProblem(parsed.output, options); !problem.empty()) {
             line.problems.push_back(std::move(problem));
         } else {
             CRgbaPicture picture = maker.Make(parsed.text, line.problems);

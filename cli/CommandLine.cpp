@@ -1,10 +1,12 @@
 #include "cli/CommandLine.h"
 
+#include "cli/ColorNames.h"
 #include "render/OutputPicture.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace kanapix {
@@ -35,13 +37,14 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& names, bool& target)
 }
 
 // An option whose value is a colour; a value that is none is a usage error.
-CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target)
+CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target, uint8_t& alpha)
 {
-    return app.add_option_function<std::string>(name, [&target, name](const std::string& text) {
-                  const std::optional<Color> color = ParseColor(text);
+    return app.add_option_function<std::string>(name, [&target, &alpha, name](const std::string& text) {
+                  const std::optional<ColorValue> color = ParseColor(text);
                   if (!color)
-                      throw CLI::ValidationError(name + " wants a colour as #RRGGBB, RRGGBB or #RGB, not '" + text + "'");
-                  target = *color;
+                      throw CLI::ValidationError(name + " wants a colour as #RRGGBB, RRGGBB, #RGB, #RRGGBBAA or a CSS name, not '" + text + "'");
+                  target = color->color;
+                  alpha = color->alpha;
               })
         ->type_name("COLOR")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -89,24 +92,34 @@ std::string Reworded(const CLI::App& app, const CLI::ParseError& error)
 
 } // namespace
 
-std::optional<Color> ParseColor(std::string_view text)
+std::optional<ColorValue> ParseColor(std::string_view text)
 {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Its colour only shows in the text's softened edges, worked out against
+    // the text colour: white, the usual background's, not CSS's black, which
+    // would be the usual text's.
+    if (lower == "transparent")
+        return ColorValue { kWhite, 0 };
+    if (const std::optional<Color> named = ColorByName(lower))
+        return ColorValue { *named, 255 };
     if (text.starts_with('#'))
         text.remove_prefix(1);
     else if (text.size() != 6)
         return std::nullopt; // a bare RGB would read as a name
-    if (text.size() != 6 && text.size() != 3)
+    if (text.size() != 6 && text.size() != 3 && text.size() != 8)
         return std::nullopt;
-    const size_t digits = text.size() / 3;
-    uint8_t channels[3];
-    for (size_t i = 0; i < 3; ++i) {
+    // Two digits a channel, or one written twice (#RGB).
+    const size_t digits = text.size() == 3 ? 1 : 2;
+    uint8_t channels[4] = { 0, 0, 0, 255 };
+    for (size_t i = 0; i < text.size() / digits; ++i) {
         const int high = HexValue(text[i * digits]);
         const int low = HexValue(text[i * digits + digits - 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[i] = static_cast<uint8_t>(high * 16 + low);
     }
-    return MakeColor(channels[0], channels[1], channels[2]);
+    return ColorValue { MakeColor(channels[0], channels[1], channels[2]), channels[3] };
 }
 
 ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
@@ -121,8 +134,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     app.set_help_flag();
     app.allow_extras(); // unknown options are named below, in the program's words
     CLI::Option* output = AddValue(app, "-o,--output", options.output, "FILE");
-    AddColor(app, "--text-color", options.textColor);
-    AddColor(app, "--back-color", options.backColor);
+    AddColor(app, "--text-color", options.textColor, options.textAlpha);
+    AddColor(app, "--back-color", options.backColor, options.backAlpha);
     CLI::Option* font = AddValue(app, "--font", face, "FACE");
     AddFlag(app, "--bold", options.bold);
     AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale, "a whole number");
@@ -168,11 +181,12 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
         options.face = face;
     // The text's share of each pixel is read back from its colour: in the
     // background's colour the text would vanish, and the picture with it.
-    if (options.transparent && options.textColor == options.backColor) {
+    if (options.textColor == options.backColor && (options.transparent || options.textAlpha != options.backAlpha)) {
         char color[8];
         std::snprintf(color, sizeof color, "#%02X%02X%02X", RedOf(options.textColor), GreenOf(options.textColor),
             BlueOf(options.textColor));
-        parsed.error = std::string("--transparent needs a text colour other than the background's; both are ") + color;
+        parsed.error = std::string(options.transparent ? "--transparent" : "a translucent colour")
+            + " needs a text colour other than the background's; both are " + color;
         return parsed;
     }
     if (batchOption->count() != 0) {

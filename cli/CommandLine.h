@@ -2,6 +2,7 @@
 
 #include "render/Color.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ struct RenderOptions {
     bool readStandardInput { false }; // "-" was given instead
     Color textColor { kBlack };
     Color backColor { kWhite };
+    uint8_t textAlpha { 255 }; // from #RRGGBBAA; 255 opaque
+    uint8_t backAlpha { 255 };
     std::optional<std::string> face; // --font
     bool bold { false };
     int scale { 1 }; // --scale, kMinOutputScale to kMaxOutputScale
@@ -38,7 +41,14 @@ struct ParsedCommandLine {
 // twice takes its last value.
 ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
 
-// "#RRGGBB", "RRGGBB" or "#RGB", hex digits in either case; nothing else.
-std::optional<Color> ParseColor(std::string_view text);
+struct ColorValue {
+    Color color { kBlack };
+    uint8_t alpha { 255 };
+};
+
+// "#RRGGBB", "RRGGBB", "#RGB", "#RRGGBBAA" (hex digits in either case), a
+// CSS colour name ("navy"), or "transparent" (white with an alpha of 0);
+// nothing else.
+std::optional<ColorValue> ParseColor(std::string_view text);
 
 } // namespace kanapix

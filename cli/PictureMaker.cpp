@@ -84,15 +84,15 @@ std::string_view FirstLine(std::string_view message)
     return message.substr(0, message.find('\n'));
 }
 
-std::string OutputFileProblem(const std::string& path, bool transparent)
+std::string OutputFileProblem(const std::string& path, const RenderOptions& options)
 {
     const std::optional<ImageFormat> format = FormatFromFileName(path);
     if (!format)
         return std::string(FirstLine(kMessageUnsupportedFormat)) + " " + path + ": the name must end in ."
             + kImageExtensions[0] + " or ." + kImageExtensions[1];
-    if (transparent && *format == ImageFormat::Bmp)
-        return std::string(FirstLine(kMessageBmpNotTransparent)) + " " + path
-            + ": BMP cannot be transparent; write a .png file, or leave out --transparent";
+    if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))
+        return std::string(FirstLine(kMessageBmpNotTransparent)) + " " + path + ": BMP cannot be transparent; write a .png file, or "
+            + (options.transparent ? "leave out --transparent" : "give opaque colours");
     return {};
 }
 
@@ -168,7 +168,8 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     if (picture.canvas.IsNull())
         return {};
     return PrepareOutput(picture.Picture(), { .scale = m_options.scale, .margin = m_options.margin,
-        .transparent = m_options.transparent, .textColor = m_options.textColor, .backColor = m_options.backColor });
+        .transparent = m_options.transparent, .textColor = m_options.textColor, .backColor = m_options.backColor,
+        .textAlpha = m_options.textAlpha, .backAlpha = m_options.backAlpha });
 }
 
 bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems)

@@ -26,8 +26,8 @@ void Complain(const std::string& what);
 std::string_view FirstLine(std::string_view message);
 
 // Why the options cannot write to path (an extension other than .png or
-// .bmp, or transparency in a BMP); empty when they can.
-std::string OutputFileProblem(const std::string& path, bool transparent);
+// .bmp, or transparency or a translucent colour in a BMP); empty when they can.
+std::string OutputFileProblem(const std::string& path, const RenderOptions& options);
 
 struct SaveResult;
 

@@ -68,8 +68,10 @@ In a batch, TEXT writes a line break as \n, a tab as \t and a backslash as
 \\; empty lines are skipped. With --batch, give no TEXT, "-" or -o. A line
 that gives no picture is reported with its number and the batch goes on.
 
-A COLOR is #RRGGBB, RRGGBB or #RGB in hex digits. Quote it: an unquoted #
-starts a comment in the shell.
+A COLOR is #RRGGBB, RRGGBB, #RGB or #RRGGBBAA in hex digits, a CSS colour
+name (red, navy, ...) or transparent. An alpha AA below FF makes the colour
+translucent in a PNG; a BMP takes opaque colours only. Quote a COLOR: an
+unquoted # starts a comment in the shell.
 
 Which font files the face names resolved to is remembered in
 $XDG_CACHE_HOME/kanapix/faces (~/.cache/kanapix/faces), so that later runs
@@ -122,7 +124,7 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
 {
     const bool toStandardOutput = options.output == "-";
     if (!toStandardOutput) {
-        if (const std::string problem = OutputFileProblem(options.output, options.transparent); !problem.empty())
+        if (const std::string problem = OutputFileProblem(options.output, options); !problem.empty())
             return UsageError(problem);
     }
     if (toStandardOutput && fileSystem.IsTerminal(STDOUT_FILENO))

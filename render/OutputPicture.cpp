@@ -13,9 +13,11 @@ namespace {
 // far: the one where the two colours differ most loses least to rounding.
 class CTransparentBackground {
 public:
-    CTransparentBackground(Color text, Color back)
+    CTransparentBackground(Color text, Color back, uint8_t textAlpha = 255, uint8_t backAlpha = 0)
         : m_text(RgbOf(text))
         , m_back(RgbOf(back))
+        , m_textAlpha(textAlpha)
+        , m_backAlpha(backAlpha)
     {
         for (int shift : { 16, 8, 0 }) {
             const int distance = static_cast<int>(m_text >> shift & 0xFF) - static_cast<int>(m_back >> shift & 0xFF);
@@ -28,8 +30,21 @@ public:
 
     Argb operator()(Rgb pixel) const
     {
-        const int alpha = AlphaOf(pixel);
-        return alpha == 0 ? MakeArgb(0, m_back) : MakeArgb(static_cast<uint8_t>(alpha), m_text);
+        const int share = AlphaOf(pixel);
+        if (m_textAlpha == 255 && m_backAlpha == 0) // a transparent background: the text colour alone
+            return share == 0 ? MakeArgb(0, m_back) : MakeArgb(static_cast<uint8_t>(share), m_text);
+        // The text's share of the text colour over the rest of the background colour, each with its alpha.
+        const int text = share * m_textAlpha;
+        const int back = (255 - share) * m_backAlpha;
+        const int alpha = (text + back + 127) / 255;
+        if (alpha == 0)
+            return MakeArgb(0, m_back);
+        Rgb rgb = 0;
+        for (int shift : { 16, 8, 0 }) {
+            const int mixed = ((m_text >> shift & 0xFF) * text + (m_back >> shift & 0xFF) * back + (text + back) / 2) / (text + back);
+            rgb |= static_cast<Rgb>(mixed) << shift;
+        }
+        return MakeArgb(static_cast<uint8_t>(alpha), rgb);
     }
 
 private:
@@ -53,6 +68,8 @@ private:
 
     Rgb m_text;
     Rgb m_back;
+    int m_textAlpha;
+    int m_backAlpha;
     int m_shift { 0 };
     int m_distance { 0 };
 };
@@ -110,14 +127,16 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
     const int margin = options.margin;
     if (!picture.IsValid() || scale < kMinOutputScale || scale > kMaxOutputScale || margin < 0 || margin > kMaxOutputMargin)
         return {};
-    const CTransparentBackground transparent(options.textColor, options.backColor);
-    const Argb background = options.transparent ? transparent(RgbOf(options.backColor)) : MakeArgb(0xFF, RgbOf(options.backColor));
+    const uint8_t backAlpha = options.transparent ? 0 : options.backAlpha;
+    const bool translucent = options.textAlpha != 255 || backAlpha != 255;
+    const CTransparentBackground transparent(options.textColor, options.backColor, options.textAlpha, backAlpha);
+    const Argb background = translucent ? transparent(RgbOf(options.backColor)) : MakeArgb(0xFF, RgbOf(options.backColor));
     CRgbaPicture out(picture.Width(), picture.Height(), scale, margin, background);
 
     for (int y = 0; y < picture.Height(); ++y) {
         Argb* const row = out.UnscaledRow(y);
         picture.ReadRow(y, row);
-        if (options.transparent) {
+        if (translucent) {
             Rgb last = ~Rgb { 0 };
             Argb lastOut = 0;
             for (int x = 0; x < picture.Width(); ++x) {

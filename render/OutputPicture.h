@@ -95,18 +95,24 @@ constexpr int kMaxOutputMargin = 64;
 struct OutputOptions {
     int scale { 1 }; // every pixel becomes a scale x scale block
     int margin { 0 }; // output pixels of background on every side
-    bool transparent { false };
+    bool transparent { false }; // the background fully transparent, whatever backAlpha says
     // The colours the picture was generated with: the margin's colour, and
     // what a transparent background and the text's edges are worked out from.
     Color textColor { kBlack };
     Color backColor { kWhite };
+    // Their opacity, 255 opaque.
+    uint8_t textAlpha { 255 };
+    uint8_t backAlpha { 255 };
 };
 
 // The picture scaled (nearest neighbour), with its margin. With a transparent
 // background the background colour becomes fully transparent and every
 // other pixel the text colour, with the share of text it shows as its alpha:
 // laid over the background colour it gives the opaque picture again, within
-// one step per channel. Invalid for an invalid picture or options out of range.
+// one step per channel. With translucent colours each pixel is the text
+// colour laid over the background colour by that share, both with their
+// alphas (a transparent background is the case of a background alpha of 0
+// and an opaque text). Invalid for an invalid picture or options out of range.
 CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options);
 
 } // namespace kanapix

@@ -304,6 +304,14 @@ TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
             { .scale = 4, .margin = 1, .transparent = true } },
         // Given twice, the last value counts.
         { { "-o", "a.png", "--scale", "5", "--margin", "9", "--scale", "2", "--margin", "0", "か" }, "a.png", "か", { .scale = 2 } },
+        // Colours by name, and with an alpha: translucent where it is below FF.
+        { { "-o", "a.png", "--text-color", "Navy", "--back-color", "#FFF8DC80", "--margin", "2", "がい 漢字" }, "a.png", "がい 漢字",
+            { .margin = 2, .textColor = MakeColor(0, 0, 128), .backColor = cream, .backAlpha = 0x80 } },
+        { { "-o", "a.png", "--back-color", "transparent", "かな ABC" }, "a.png", "かな ABC", { .backAlpha = 0 } },
+        { { "-o", "-", "--text-color", "#C0000080", "--back-color", "white", "かな 漢字" }, "", "かな 漢字",
+            { .textColor = MakeColor(0xC0, 0, 0), .textAlpha = 0x80 } },
+        { { "-o", "a.bmp", "--text-color", "#1E90FFFF", "--back-color", "cornsilk", "がい" }, "a.bmp", "がい",
+            { .textColor = blue, .backColor = cream } }, // FF is opaque, so a bitmap takes it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -338,7 +346,7 @@ TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
                     ASSERT_EQ(canvas.GetPixel(x, y), MakeColor(RedOfRgb(pixel), GreenOfRgb(pixel), BlueOfRgb(pixel))) << x << "," << y;
                 }
             }
-        EXPECT_EQ(transparent != 0, c.options.transparent);
+        EXPECT_EQ(transparent != 0, c.options.transparent || c.options.backAlpha == 0);
         if (!c.file.empty())
             fs::remove(m_folder / c.file);
     }
@@ -375,7 +383,15 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.png", "--frobnicate", "がい" }, "unknown option '--frobnicate'" },
         { { "-o", "a.png", "-x", "がい" }, "unknown option '-x'" },
         { { "-o", "a.png", "--bold=yes", "がい" }, "--bold takes no value" },
-        { { "-o", "a.png", "--text-color", "red", "がい" }, "--text-color wants a colour as #RRGGBB, RRGGBB or #RGB, not 'red'" },
+        { { "-o", "a.png", "--text-color", "reddish", "がい" },
+            "--text-color wants a colour as #RRGGBB, RRGGBB, #RGB, #RRGGBBAA or a CSS name, not 'reddish'" },
+        { { "-o", "a.png", "--back-color", "#1234567", "がい" }, "#RRGGBBAA" },
+        { { "-o", "a.png", "--back-color", "#123456789", "がい" }, "#RRGGBBAA" },
+        { { "-o", "a.png", "--back-color", "12345678", "がい" }, "#RRGGBBAA" }, // the alpha form needs its '#'
+        { { "-o", "a.bmp", "--back-color", "#FFFFFF80", "がい" }, "a.bmp: BMP cannot be transparent; write a .png file, or give opaque colours" },
+        { { "-o", "a.bmp", "--back-color", "transparent", "がい" }, "BMP cannot be transparent" },
+        { { "--text-color", "#ABCDEF80", "--back-color", "#abcdef", "-o", "a.png", "がい" },
+            "a translucent colour needs a text colour other than the background's; both are #ABCDEF" },
         { { "-o", "a.png", "--back-color", "#12345", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--back-color", "#1234567", "がい" }, "#RRGGBB" },
         { { "-o", "a.png", "--back-color=#GG0000", "がい" }, "#RRGGBB" },
@@ -644,7 +660,7 @@ TEST_F(RenderCliTest, HelpAndVersion)
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: kanapix-render [options] -o FILE TEXT...\n"));
         for (const char* option : { "-o, --output FILE", "--text-color", "--back-color", "--font FACE", "--bold", "--list-fonts",
-                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB or #RGB", "--scale N", "--margin PX", "--transparent", "--batch FILE",
+                 "-h, --help", "-V, --version", "#RRGGBB, RRGGBB, #RGB or #RRGGBBAA", "CSS colour", "--scale N", "--margin PX", "--transparent", "--batch FILE",
                  "kanapix-render [options] --batch FILE" })
             EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_EQ(help.err, "");

@@ -189,6 +189,54 @@ TEST(OutputPicture, EveryShareOfTextLaidOverTheBackgroundIsTheOpaquePixel)
     }
 }
 
+// Translucent colours: each pixel laid over any backdrop looks as the text
+// colour laid by its share over the background colour, each with its alpha,
+// laid over that backdrop would; the opaque options give the opaque picture.
+TEST(OutputPicture, TranslucentColoursMixByTheTextsShare)
+{
+    struct Case {
+        uint8_t textAlpha;
+        uint8_t backAlpha;
+    };
+    const Case cases[] = { { 255, 128 }, { 128, 255 }, { 64, 200 }, { 255, 0 }, { 200, 0 }, { 0, 255 } };
+    const std::pair<Color, Color> pairs[] = { { kBlack, kWhite }, { kNavy, kCream }, { kBlue, kRed } };
+    for (const auto& [text, back] : pairs) {
+        CDibCanvas ramp;
+        ramp.Create(256, 1);
+        const auto blend = [](int t, int b, double share) { return t * share + b * (1 - share); };
+        for (int coverage = 0; coverage < 256; ++coverage) {
+            const auto mix = [&](uint8_t t, uint8_t b) { return static_cast<uint8_t>((t * coverage + b * (255 - coverage) + 127) / 255); };
+            ramp.SetPixel(coverage, 0, MakeColor(mix(RedOf(text), RedOf(back)), mix(GreenOf(text), GreenOf(back)), mix(BlueOf(text), BlueOf(back))));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << std::hex << text << " on " << back << std::dec << ", alphas " << int(c.textAlpha) << " and " << int(c.backAlpha));
+            const CRgbaPicture out = PrepareOutput(CPicture(ramp), { .textColor = text, .backColor = back, .textAlpha = c.textAlpha, .backAlpha = c.backAlpha });
+            ASSERT_TRUE(out.IsValid());
+            for (const Color backdrop : { kBlack, kWhite, kGreen }) {
+                for (int coverage = 0; coverage < 256; coverage += 5) {
+                    const Argb pixel = out.Pixel(coverage, 0);
+                    const double alpha = AlphaOfArgb(pixel) / 255.0;
+                    const double share = coverage / 255.0, at = c.textAlpha / 255.0, ab = c.backAlpha / 255.0;
+                    const auto channel = [&](uint8_t (*of)(Color), uint8_t (*ofRgb)(Rgb)) {
+                        const double shown = blend(ofRgb(pixel), of(backdrop), alpha);
+                        const double wanted = blend(static_cast<int>(blend(of(text), of(backdrop), at)), 0, share)
+                            + blend(static_cast<int>(blend(of(back), of(backdrop), ab)), 0, 1 - share);
+                        return std::abs(shown - wanted);
+                    };
+                    EXPECT_LE(channel(RedOf, RedOfRgb), 2.5) << "coverage " << coverage;
+                    EXPECT_LE(channel(GreenOf, GreenOfRgb), 2.5) << "coverage " << coverage;
+                    EXPECT_LE(channel(BlueOf, BlueOfRgb), 2.5) << "coverage " << coverage;
+                }
+            }
+        }
+        // Fully opaque colours are the picture as it was generated.
+        const CRgbaPicture opaque = PrepareOutput(CPicture(ramp), { .textColor = text, .backColor = back, .textAlpha = 255, .backAlpha = 255 });
+        EXPECT_TRUE(opaque.IsOpaque());
+        for (int x = 0; x < 256; ++x)
+            EXPECT_EQ(opaque.Pixel(x, 0) & 0xFFFFFF, RgbOf(ramp.GetPixel(x, 0)));
+    }
+}
+
 class OutputPictureOfText : public test::TestFontsSuite {
 };
 
