@@ -3,10 +3,13 @@
 #include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
 #include "export/SavePicture.h"
+#include "render/CodePoints.h"
+#include "render/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -29,6 +32,8 @@ constexpr size_t kMaxBatchBytes = size_t { 64 } << 20;
 
 // Below this many lines a batch is over before a progress line would help.
 constexpr size_t kProgressFromLines = 101;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads the whole batch, so that its length is known before the first picture.
 bool ReadBatch(const std::string& name, std::string& text)
@@ -54,7 +59,7 @@ bool ReadBatch(const std::string& name, std::string& text)
 // The lines, less a byte-order mark at the start and the CR of CR LF.
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
+    if (text.starts_with(kByteOrderMark))
         text.remove_prefix(3);
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -185,11 +190,32 @@ struct PendingLine {
     std::optional<std::future<EncodedFile>> encoded;
 };
 
+// The character at the start of s (not empty) as a message may quote it:
+// itself, or its bytes as \xNN when it is a control character or no UTF-8.
+std::string QuotedCharacter(std::string_view s)
+{
+    const Utf8Sequence character = DecodeUtf8(s);
+    if (character.length > 0 && !IsControl(character.codePoint))
+        return std::string(s.substr(0, character.length));
+    std::string quoted;
+    for (const char byte : s.substr(0, std::max<size_t>(character.length, 1))) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(byte));
+        quoted += escape;
+    }
+    return quoted;
+}
+
 } // namespace
 
 BatchLine ParseBatchLine(std::string_view line)
 {
     BatchLine parsed;
+    // Past the start, a mark comes of files run together; left in, it would start a file's name.
+    if (line.find(kByteOrderMark) != std::string_view::npos) {
+        parsed.error = "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one";
+        return parsed;
+    }
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) {
         parsed.error = "no tab between OUTPUT and TEXT";
@@ -219,7 +245,7 @@ BatchLine ParseBatchLine(std::string_view line)
             parsed.text += '\\';
         else {
             parsed.error = i + 1 < text.size()
-                ? "unknown escape '\\" + std::string(1, escaped) + "' in TEXT (\\n, \\t and \\\\ are known)"
+                ? "unknown escape '\\" + QuotedCharacter(text.substr(i + 1)) + "' in TEXT (\\n, \\t and \\\\ are known)"
                 : "a lone backslash at the end of TEXT (write \\\\ for a backslash)";
             parsed.text.clear();
             return parsed;

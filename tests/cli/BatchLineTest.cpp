@@ -1,5 +1,7 @@
 #include "cli/Batch.h"
 #include "cli/LineReader.h"
+#include "render/CodePoints.h"
+#include "render/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -138,12 +140,35 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
         { "a.png\t\\ ", "unknown escape '\\ '" },
         { "a.png\tA\\", "a lone backslash at the end of TEXT (write \\\\ for a backslash)" },
         { "a.png\t\\\\\\", "a lone backslash at the end of TEXT" },
+        // The character after the backslash whole, or its bytes when it cannot be shown.
+        { "a.png\t\\あ", "unknown escape '\\あ' in TEXT" },
+        { "a.png\tか\\😀か", "unknown escape '\\😀' in TEXT" },
+        { "a.png\t\\\xE3\x81", "unknown escape '\\\\xE3' in TEXT" }, // あ cut short
+        { "a.png\t\\\xFF", "unknown escape '\\\\xFF' in TEXT" },
+        { "a.png\t\\\x01", "unknown escape '\\\\x01' in TEXT" },
+        { "a.png\t\\\t", "unknown escape '\\\\x09' in TEXT" }, // a tab, not the escape \t
+        { "a.png\t\\\r", "unknown escape '\\\\x0D' in TEXT" },
+        { "a.png\t\\\x7F", "unknown escape '\\\\x7F' in TEXT" },
+        { "a.png\t\\\xC2\x85", "unknown escape '\\\\xC2\\x85' in TEXT" }, // U+0085, a control character
+        { std::string("a.png\t\\\0", 8), "unknown escape '\\\\x00' in TEXT" },
+        // A byte-order mark past the batch's start, wherever it is in the line.
+        { "\xEF\xBB\xBF" "a.png\tか", "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one" },
+        { "a.png\xEF\xBB\xBF\tか", "a byte-order mark (U+FEFF) in the line" },
+        { "a.png\tか\xEF\xBB\xBF", "a byte-order mark (U+FEFF) in the line" },
+        { "\xEF\xBB\xBF", "a byte-order mark (U+FEFF) in the line" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(::testing::PrintToString(c.line));
         const BatchLine parsed = ParseBatchLine(c.line);
         EXPECT_TRUE(parsed.error.starts_with(c.error)) << parsed.error;
         EXPECT_EQ(parsed.text, "");
+        // Printable UTF-8 only, so that the message can neither break its line nor steer a terminal.
+        for (std::string_view rest = parsed.error; !rest.empty();) {
+            const Utf8Sequence character = DecodeUtf8(rest);
+            ASSERT_GT(character.length, 0u) << parsed.error;
+            EXPECT_FALSE(IsControl(character.codePoint)) << parsed.error;
+            rest.remove_prefix(character.length);
+        }
     }
 }
 
