@@ -26,8 +26,9 @@ BatchLine ParseBatchLine(std::string_view line);
 
 // Makes the picture of every line of options.batch (a file, or "-" for
 // standard input) with the other options, reporting each line that gives
-// none by its number and going on. Empty lines are skipped. The exit
-// status: 0 when every picture was written, 1 otherwise.
+// none by its number and going on. The batch is read a chunk at a time, so
+// its length costs no memory. Empty lines are skipped. The exit status: 0
+// when every picture was written, 1 otherwise.
 int RunBatch(const RenderOptions& options);
 
 } // namespace kanapix
