@@ -1,12 +1,16 @@
 #include "cli/Batch.h"
 
+#include "cli/LineReader.h"
 #include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
 #include "export/SavePicture.h"
+#include "render/CodePoints.h"
+#include "render/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -15,6 +19,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -24,64 +29,72 @@ namespace kanapix {
 
 namespace {
 
-// Far more than a batch of many thousand pictures; reading stops here.
-constexpr size_t kMaxBatchBytes = size_t { 64 } << 20;
-
 // Below this many lines a batch is over before a progress line would help.
 constexpr size_t kProgressFromLines = 101;
 
-// Reads the whole batch, so that its length is known before the first picture.
-bool ReadBatch(const std::string& name, std::string& text)
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Replaces chunk with the next bytes of fd (ReadAll with no room stops after
+// the first read that gives any); empty at the end. False, with errno set,
+// when reading fails.
+bool ReadChunk(int fd, std::string& chunk)
 {
-    const bool standardInput = name == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    const std::string what = standardInput ? std::string("standard input") : "the batch " + name;
-    if (fd < 0) {
-        Complain("cannot read " + what + ": " + std::strerror(errno));
-        return false;
-    }
-    const ReadStatus status = ReadAll(fd, kMaxBatchBytes, text);
-    const int error = errno;
-    if (!standardInput)
-        ::close(fd);
-    if (status == ReadStatus::TooLong)
-        Complain(what + " is far too long: more than " + std::to_string(kMaxBatchBytes) + " bytes");
-    else if (status == ReadStatus::Failed)
-        Complain("cannot read " + what + ": " + std::strerror(error));
-    return status == ReadStatus::Read;
+    chunk.clear();
+    return ReadAll(fd, 0, chunk) != ReadStatus::Failed;
 }
 
-// The lines, less a byte-order mark at the start and the CR of CR LF.
-std::vector<std::string_view> SplitLines(std::string_view text)
+// The lines of fd from where it stands, which it is put back to, when fd is
+// a file: a pipe or a terminal can be read only once.
+std::optional<size_t> CountLines(int fd)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0)
+        return std::nullopt;
+    CLineReader reader;
+    std::string chunk;
+    size_t lines = 0;
+    bool read = true;
+    while ((read = ReadChunk(fd, chunk)) && !chunk.empty()) {
+        reader.Feed(chunk);
+        while (reader.Next())
+            ++lines;
     }
+    reader.End();
+    while (reader.Next())
+        ++lines;
+    // A failed read fails again, and is reported, when the lines are read.
+    if (::lseek(fd, start, SEEK_SET) != start || !read)
+        return std::nullopt;
     return lines;
 }
 
-// "kanapix-render: line 120 of 1000" over itself on a terminal.
+// "kanapix-render: line 120 of 1000" over itself on a terminal; "line 120"
+// when the batch comes through a pipe, whose length is known only at its end.
 class CProgress {
 public:
-    explicit CProgress(size_t lines)
+    CProgress(bool terminal, std::optional<size_t> lines)
         : m_lines(lines)
-        , m_shown(lines >= kProgressFromLines && ::isatty(STDERR_FILENO))
+        , m_terminal(terminal)
     {
     }
 
     void At(size_t line)
     {
+        if (m_lines && line > *m_lines)
+            m_lines.reset(); // the file grew since it was counted
+        if (!m_terminal || (m_lines ? *m_lines : line) < kProgressFromLines)
+            return;
         // Every line would cost the terminal more than the picture.
-        if (m_shown && (line % 10 == 1 || line == m_lines))
-            std::cerr << "\rkanapix-render: line " << line << " of " << m_lines << std::flush;
+        if (line % 10 == 1 || (m_lines && line == *m_lines)) {
+            std::cerr << "\rkanapix-render: line " << line;
+            if (m_lines)
+                std::cerr << " of " << *m_lines;
+            std::cerr << std::flush;
+            m_shown = true;
+        }
     }
 
     // Clears the progress line, for a message or the end.
@@ -92,8 +105,9 @@ public:
     }
 
 private:
-    size_t m_lines;
-    bool m_shown;
+    std::optional<size_t> m_lines;
+    bool m_terminal;
+    bool m_shown { false };
 };
 
 // Compressing takes most of a picture's time: the other cores encode while
@@ -185,11 +199,32 @@ struct PendingLine {
     std::optional<std::future<EncodedFile>> encoded;
 };
 
+// The character at the start of s (not empty) as a message may quote it:
+// itself, or its bytes as \xNN when it is a control character or no UTF-8.
+std::string QuotedCharacter(std::string_view s)
+{
+    const Utf8Sequence character = DecodeUtf8(s);
+    if (character.length > 0 && !IsControl(character.codePoint))
+        return std::string(s.substr(0, character.length));
+    std::string quoted;
+    for (const char byte : s.substr(0, std::max<size_t>(character.length, 1))) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(byte));
+        quoted += escape;
+    }
+    return quoted;
+}
+
 } // namespace
 
 BatchLine ParseBatchLine(std::string_view line)
 {
     BatchLine parsed;
+    // Past the start, a mark comes of files run together; left in, it would start a file's name.
+    if (line.find(kByteOrderMark) != std::string_view::npos) {
+        parsed.error = "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one";
+        return parsed;
+    }
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) {
         parsed.error = "no tab between OUTPUT and TEXT";
@@ -219,7 +254,7 @@ BatchLine ParseBatchLine(std::string_view line)
             parsed.text += '\\';
         else {
             parsed.error = i + 1 < text.size()
-                ? "unknown escape '\\" + std::string(1, escaped) + "' in TEXT (\\n, \\t and \\\\ are known)"
+                ? "unknown escape '\\" + QuotedCharacter(text.substr(i + 1)) + "' in TEXT (\\n, \\t and \\\\ are known)"
                 : "a lone backslash at the end of TEXT (write \\\\ for a backslash)";
             parsed.text.clear();
             return parsed;
@@ -231,21 +266,20 @@ BatchLine ParseBatchLine(std::string_view line)
 
 int RunBatch(const RenderOptions& options)
 {
-    std::string input;
-    if (!ReadBatch(*options.batch, input))
+    const std::string& name = *options.batch;
+    const bool standardInput = name == "-";
+    const std::string what = standardInput ? std::string("standard input") : "the batch " + name;
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Complain("cannot read " + what + ": " + std::strerror(errno));
         return 1;
-    const std::vector<std::string_view> lines = SplitLines(input);
-#ifdef __GLIBC__
-    // Every picture frees what the next one allocates again: kept, rather than
-    // handed back to the system, its pages are not faulted in anew each time.
-    if (lines.size() > 1) {
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc takes
     }
-#endif
+    // Only a progress line needs the number of lines: counted without it, a
+    // file would be read twice for nothing.
+    const bool terminal = ::isatty(STDERR_FILENO);
+    CProgress progress(terminal, terminal ? CountLines(fd) : std::nullopt);
 
     CPictureMaker maker(options);
-    CProgress progress(lines.size());
     bool allWritten = true;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Enough lines ahead to keep every core busy, few enough to hold little memory.
@@ -269,13 +303,25 @@ int RunBatch(const RenderOptions& options)
         }
     };
 
-    for (size_t i = 0; i < lines.size(); ++i) {
-        progress.At(i + 1);
-        if (lines[i].empty())
-            continue;
+    const auto take = [&](const CLineReader::Line& read) {
+        progress.At(read.number);
+#ifdef __GLIBC__
+        // Every picture frees what the next one allocates again: kept, rather than
+        // handed back to the system, its pages are not faulted in anew each time.
+        if (read.number == 2) {
+            mallopt(M_TRIM_THRESHOLD, 256 << 20);
+            mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc takes
+        }
+#endif
+        if (read.text.empty() && !read.tooLong)
+            return;
         PendingLine& line = pending.emplace_back();
-        line.number = i + 1;
-        BatchLine parsed = ParseBatchLine(lines[i]);
+        line.number = read.number;
+        BatchLine parsed;
+        if (read.tooLong)
+            parsed.error = "the line is far too long: more than " + std::to_string(CLineReader::kMaxLineBytes) + " bytes";
+        else
+            parsed = ParseBatchLine(read.text);
         if (!parsed.error.empty()) {
             line.problems.push_back(std::move(parsed.error));
         } else if (std::string problem = OutputFileProblem(parsed.output, options); !problem.empty()) {
@@ -290,12 +336,34 @@ int RunBatch(const RenderOptions& options)
             finish(pending.front());
             pending.pop_front();
         }
+    };
+
+    CLineReader reader;
+    std::string chunk;
+    int readError = 0;
+    for (bool more = true; more;) {
+        if (!ReadChunk(fd, chunk)) {
+            readError = errno;
+            break;
+        }
+        more = !chunk.empty();
+        if (more)
+            reader.Feed(chunk);
+        else
+            reader.End();
+        while (const std::optional<CLineReader::Line> read = reader.Next())
+            take(*read);
     }
+    if (!standardInput)
+        ::close(fd);
     for (PendingLine& line : pending)
         finish(line);
     progress.Clear();
+    // The lines before it are done; the rest of the batch is not there to do.
+    if (readError != 0)
+        Complain("cannot read " + what + ": " + std::strerror(readError));
     maker.Finish();
-    return allWritten ? 0 : 1;
+    return allWritten && readError == 0 ? 0 : 1;
 }
 
 } // namespace kanapix

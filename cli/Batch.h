@@ -17,15 +17,18 @@ struct BatchLine {
     std::string error; // why the line names no picture; empty when it does
 };
 
-// One line, without its line break: OUTPUT up to the first tab, TEXT after
-// it, where "\n" stands for a line break, "\t" for a tab and "\\" for a
-// backslash; any other backslash is an error.
+// One line, without its line break, as CLineReader hands it out: OUTPUT up
+// to the first tab, TEXT after it, where "\n" stands for a line break, "\t"
+// for a tab and "\\" for a backslash; any other backslash is an error, and
+// so is a byte-order mark anywhere in the line. An error quotes a
+// character of the line only as printable UTF-8 or as \xNN bytes.
 BatchLine ParseBatchLine(std::string_view line);
 
 // Makes the picture of every line of options.batch (a file, or "-" for
 // standard input) with the other options, reporting each line that gives
-// none by its number and going on. Empty lines are skipped. The exit
-// status: 0 when every picture was written, 1 otherwise.
+// none by its number and going on. The batch is read a chunk at a time, so
+// its length costs no memory. Empty lines are skipped. The exit status: 0
+// when every picture was written, 1 otherwise.
 int RunBatch(const RenderOptions& options);
 
 } // namespace kanapix

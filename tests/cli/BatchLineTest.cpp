@@ -1,9 +1,100 @@
 #include "cli/Batch.h"
+#include "cli/LineReader.h"
+#include "render/CodePoints.h"
+#include "render/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kanapix {
 namespace {
+
+// The lines of input fed in chunks of chunkSize bytes, the first cut after
+// firstChunk bytes; a line too long shows as "<too long>".
+std::vector<std::string> ReadLines(std::string_view input, size_t firstChunk, size_t chunkSize, size_t maxLineBytes)
+{
+    CLineReader reader(maxLineBytes);
+    std::vector<std::string> lines;
+    const auto take = [&] {
+        while (const std::optional<CLineReader::Line> line = reader.Next()) {
+            EXPECT_EQ(line->number, lines.size() + 1);
+            EXPECT_TRUE(!line->tooLong || line->text.empty());
+            lines.push_back(line->tooLong ? "<too long>" : std::string(line->text));
+        }
+    };
+    for (size_t at = 0, size = firstChunk; at < input.size(); at += size, size = chunkSize) {
+        reader.Feed(input.substr(at, size));
+        take();
+    }
+    reader.End();
+    take();
+    return lines;
+}
+
+TEST(BatchLineReaderTest, GivesTheLinesAnEditorShowsWhereverTheChunksAreCut)
+{
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+        size_t maxLineBytes { CLineReader::kMaxLineBytes };
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        { "", {} },
+        { "a", { "a" } }, // the last line needs no break
+        { "a\n", { "a" } },
+        { "a\nb", { "a", "b" } },
+        { "a\r\nb\r\n", { "a", "b" } },
+        { "a\rb\r", { "a", "b" } }, // a lone CR ends a line too
+        { "a\rb\nc\r\nd", { "a", "b", "c", "d" } },
+        { "a\r\rb", { "a", "", "b" } },
+        { "a\r\r\nb", { "a", "", "b" } },
+        { "a\n\rb", { "a", "", "b" } }, // LF CR is two breaks, not one
+        { "\n", { "" } },
+        { "\r", { "" } },
+        { "\r\n\r\n", { "", "" } },
+        { "\n\n\nx\n", { "", "", "", "x" } },
+        { "a\tb\\n\n", { "a\tb\\n" } },
+        { std::string("a\0b\n", 4), { std::string("a\0b", 3) } },
+        { bom + "a\tb\n", { "a\tb" } }, // the mark at the start is dropped
+        { bom, {} },
+        { bom + "\r\n", { "" } },
+        { bom + bom + "a", { bom + "a" } }, // only the first
+        { "a\n" + bom + "b\n", { "a", bom + "b" } }, // one in a line stays, for the line's error
+        { "\xEF\xBB", { "\xEF\xBB" } }, // the start of a mark is no mark
+        { "\xEF\xBB" "a\n", { "\xEF\xBB" "a" } },
+        { "\xEF\n", { "\xEF" } },
+        { "abcd\nabcde\r\nx", { "abcd", "<too long>", "x" }, 4 },
+        { "abcdefghij\rabc", { "<too long>", "abc" }, 4 },
+        { "abcdefghij", { "<too long>" }, 4 },
+        { "abcde\n\n", { "<too long>", "" }, 4 },
+        { bom + "abcd\n", { "abcd" }, 4 }, // the mark is not part of the line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.input));
+        // Whole, byte by byte, and cut in two at every place.
+        EXPECT_EQ(ReadLines(c.input, c.input.size(), c.input.size(), c.maxLineBytes), c.lines);
+        EXPECT_EQ(ReadLines(c.input, 1, 1, c.maxLineBytes), c.lines);
+        for (size_t cut = 1; cut < c.input.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(ReadLines(c.input, cut, c.input.size(), c.maxLineBytes), c.lines);
+        }
+    }
+}
+
+TEST(BatchLineReaderTest, RefusesLinesLongerThanItsLimitWhateverTheChunks)
+{
+    // Lines about the limit, and chunks larger and smaller than a line.
+    const size_t limit = CLineReader::kMaxLineBytes;
+    const std::string fits(limit, 'x');
+    const std::string input = fits + "\r\n" + fits + "y\n" + std::string(3 * limit, 'z') + "\rlast";
+    const std::vector<std::string> expected = { fits, "<too long>", "<too long>", "last" };
+    for (const size_t chunk : { size_t { 1000 }, limit - 1, limit, limit + 1, 4 * limit }) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(ReadLines(input, chunk, chunk, limit), expected);
+    }
+}
 
 TEST(BatchLineTest, SplitsAtTheFirstTabAndUndoesTheEscapes)
 {
@@ -49,12 +140,35 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
         { "a.png\t\\ ", "unknown escape '\\ '" },
         { "a.png\tA\\", "a lone backslash at the end of TEXT (write \\\\ for a backslash)" },
         { "a.png\t\\\\\\", "a lone backslash at the end of TEXT" },
+        // The character after the backslash whole, or its bytes when it cannot be shown.
+        { "a.png\t\\あ", "unknown escape '\\あ' in TEXT" },
+        { "a.png\tか\\😀か", "unknown escape '\\😀' in TEXT" },
+        { "a.png\t\\\xE3\x81", "unknown escape '\\\\xE3' in TEXT" }, // あ cut short
+        { "a.png\t\\\xFF", "unknown escape '\\\\xFF' in TEXT" },
+        { "a.png\t\\\x01", "unknown escape '\\\\x01' in TEXT" },
+        { "a.png\t\\\t", "unknown escape '\\\\x09' in TEXT" }, // a tab, not the escape \t
+        { "a.png\t\\\r", "unknown escape '\\\\x0D' in TEXT" },
+        { "a.png\t\\\x7F", "unknown escape '\\\\x7F' in TEXT" },
+        { "a.png\t\\\xC2\x85", "unknown escape '\\\\xC2\\x85' in TEXT" }, // U+0085, a control character
+        { std::string("a.png\t\\\0", 8), "unknown escape '\\\\x00' in TEXT" },
+        // A byte-order mark past the batch's start, wherever it is in the line.
+        { "\xEF\xBB\xBF" "a.png\tか", "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one" },
+        { "a.png\xEF\xBB\xBF\tか", "a byte-order mark (U+FEFF) in the line" },
+        { "a.png\tか\xEF\xBB\xBF", "a byte-order mark (U+FEFF) in the line" },
+        { "\xEF\xBB\xBF", "a byte-order mark (U+FEFF) in the line" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(::testing::PrintToString(c.line));
         const BatchLine parsed = ParseBatchLine(c.line);
         EXPECT_TRUE(parsed.error.starts_with(c.error)) << parsed.error;
         EXPECT_EQ(parsed.text, "");
+        // Printable UTF-8 only, so that the message can neither break its line nor steer a terminal.
+        for (std::string_view rest = parsed.error; !rest.empty();) {
+            const Utf8Sequence character = DecodeUtf8(rest);
+            ASSERT_GT(character.length, 0u) << parsed.error;
+            EXPECT_FALSE(IsControl(character.codePoint)) << parsed.error;
+            rest.remove_prefix(character.length);
+        }
     }
 }
 

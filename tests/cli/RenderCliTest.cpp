@@ -111,7 +111,23 @@ protected:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, (m_io / "in").c_str(), O_RDONLY, 0);
+        int inputPipe[2] = { -1, -1 };
+        if (m_inputThroughPipe) {
+            // Filled before the program starts, so the input must fit into the pipe.
+            EXPECT_EQ(pipe2(inputPipe, O_CLOEXEC), 0);
+            if (input.size() > static_cast<size_t>(fcntl(inputPipe[1], F_GETPIPE_SZ))) {
+                ADD_FAILURE() << "the input does not fit into a pipe";
+                close(inputPipe[0]);
+                close(inputPipe[1]);
+                posix_spawn_file_actions_destroy(&actions);
+                return {};
+            }
+            EXPECT_EQ(write(inputPipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+            close(inputPipe[1]);
+            posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, (m_io / "in").c_str(), O_RDONLY, 0);
+        }
         posix_spawn_file_actions_addopen(&actions, 1, terminal ? terminal : (m_io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::ofstream(m_io / "err", std::ios::trunc).close();
         posix_spawn_file_actions_addopen(&actions, 2, errorTerminal ? errorTerminal : (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -119,6 +135,8 @@ protected:
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        if (inputPipe[0] >= 0)
+            close(inputPipe[0]);
         EXPECT_EQ(spawned, 0) << "cannot run " << argv[0];
         Outcome outcome;
         if (spawned != 0)
@@ -172,6 +190,8 @@ protected:
     std::map<std::string, std::optional<std::string>> m_environment;
     std::optional<std::chrono::seconds> m_timeout; // how long a run may take; unlimited when not set
     std::vector<std::string> m_runUnder; // a program that runs kanapix-render, such as setpriv, and its options
+    // Standard input a pipe, which cannot be read twice, instead of a file.
+    bool m_inputThroughPipe { false };
 };
 
 TEST_F(RenderCliTest, WritesThePictureTheWindowWouldMake)
@@ -941,6 +961,76 @@ TEST_F(RenderCliTest, ALongBatchShowsItsProgressOnATerminalOnly)
         EXPECT_EQ(quiet.err, "");
         for (const std::string& name : m_folder.Names())
             fs::remove(m_folder / name);
+    }
+}
+
+TEST_F(RenderCliTest, ABatchFromAPipeShowsItsProgressWithoutATotal)
+{
+    // A named file is counted before its first picture, like a file on standard input.
+    struct Case {
+        bool pipe;
+        int lines;
+        std::string shown;
+    };
+    std::string ofTotal;
+    for (int line = 1; line <= 141; line += 10)
+        ofTotal += "\rkanapix-render: line " + std::to_string(line) + " of 150";
+    const Case cases[] = {
+        { true, 100, "" },
+        { true, 150,
+            "\rkanapix-render: line 101\rkanapix-render: line 111\rkanapix-render: line 121"
+            "\rkanapix-render: line 131\rkanapix-render: line 141\r\033[K" },
+        { false, 100, "" },
+        { false, 150, ofTotal + "\rkanapix-render: line 150 of 150\r\033[K" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pipe ? "pipe, " : "file, ") << c.lines);
+        std::string batch;
+        for (int i = 1; i <= c.lines; ++i)
+            batch += "p" + std::to_string(i) + ".png\tか\n";
+        std::ofstream(m_io / "batch.txt", std::ios::binary) << batch;
+        m_inputThroughPipe = c.pipe;
+        PseudoTerminal terminal;
+        const std::vector<std::string> arguments = { "--batch", c.pipe ? std::string("-") : m_io / "batch.txt" };
+        EXPECT_EQ(Run(arguments, batch, nullptr, terminal.name.c_str()).status, 0);
+        EXPECT_EQ(terminal.Written(), c.shown);
+        EXPECT_EQ(m_folder.Names().size(), static_cast<size_t>(c.lines));
+        for (const std::string& name : m_folder.Names())
+            fs::remove(m_folder / name);
+    }
+}
+
+TEST_F(RenderCliTest, ABatchEndsALineAtALoneCrAndRefusesAByteOrderMarkPastItsStart)
+{
+    const std::string batch = "\xEF\xBB\xBF" "a.png\tか\r" // 1: the mark at the start is dropped
+                              "b.png\tき\\nく\r" // 2
+                              "c.png\tA\rB\r" // 3, and 4 without a tab
+                              "\r" // 5: skipped
+                              "d.png\tこ\r\n" // 6: CR LF is one break
+                              "\xEF\xBB\xBF" "e.png\tさ\r" // 7: a second file's mark
+                              "f.png\t" + std::string(70000, 'x') + "\r" // 8
+                              "g.png\tし"; // 9
+    for (const bool pipe : { false, true }) {
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        std::ofstream(m_io / "batch.txt", std::ios::binary) << batch;
+        // The pipe takes a batch less the long line, whose picture is none anyway.
+        std::string piped = batch;
+        piped.erase(piped.find("f.png"), 7 + 70000);
+        m_inputThroughPipe = pipe;
+        const Outcome outcome = pipe ? Run({ "--batch", "-" }, piped) : Run({ "--batch", m_io / "batch.txt" });
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err,
+            "kanapix-render: line 4: no tab between OUTPUT and TEXT\n"
+            "kanapix-render: line 7: a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one\n"
+                + std::string(pipe ? "" : "kanapix-render: line 8: the line is far too long: more than 65536 bytes\n"));
+        EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "a.png", "b.png", "c.png", "d.png", "g.png" }));
+        const std::pair<std::string, std::string> written[] = { { "a.png", "か" }, { "b.png", "き\nく" }, { "c.png", "A" },
+            { "d.png", "こ" }, { "g.png", "し" } };
+        for (const auto& [file, text] : written) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(ReadBytes(m_folder / file), EncodePng(PrepareOutput(InProcess(text, CFallbackFont::DefaultFace()).Picture(), {})));
+            fs::remove(m_folder / file);
+        }
     }
 }
 
