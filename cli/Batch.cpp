@@ -37,10 +37,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Replaces chunk with the next bytes of fd (ReadAll with no room stops after
 // the first read that gives any); empty at the end. False, with errno set,
 // when reading fails.
-bool ReadChunk(int fd, std::string& chunk)
+bool ReadChunk(int fd, std::string& chunk, CFileSystem& fileSystem = CFileSystem::System())
 {
     chunk.clear();
-    return ReadAll(fd, 0, chunk) != ReadStatus::Failed;
+    return ReadAll(fd, 0, chunk, fileSystem) != ReadStatus::Failed;
 }
 
 // The lines of fd from where it stands, which it is put back to, when fd is
@@ -199,20 +199,24 @@ struct PendingLine {
     std::optional<std::future<EncodedFile>> encoded;
 };
 
-// The character at the start of s (not empty) as a message may quote it:
-// itself, or its bytes as \xNN when it is a control character or no UTF-8.
-std::string QuotedCharacter(std::string_view s)
+// Why a backslash before the character at the start of s (not empty) is no
+// escape, quoting the character itself, or its bytes as \xNN when it is a
+// control character or no UTF-8 (quoted after a backslash, those would read
+// as escapes of their own).
+std::string UnknownEscape(std::string_view s)
 {
+    constexpr const char* kKnown = " (\\n, \\t and \\\\ are known)";
     const Utf8Sequence character = DecodeUtf8(s);
     if (character.length > 0 && !IsControl(character.codePoint))
-        return std::string(s.substr(0, character.length));
-    std::string quoted;
+        return "unknown escape '\\" + std::string(s.substr(0, character.length)) + "' in TEXT" + kKnown;
+    std::string bytes;
     for (const char byte : s.substr(0, std::max<size_t>(character.length, 1))) {
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(byte));
-        quoted += escape;
+        bytes += escape;
     }
-    return quoted;
+    return "a backslash in TEXT before the byte" + std::string(bytes.size() > 4 ? "s " : " ") + bytes + ", which makes no escape"
+        + kKnown;
 }
 
 } // namespace
@@ -254,7 +258,7 @@ BatchLine ParseBatchLine(std::string_view line)
             parsed.text += '\\';
         else {
             parsed.error = i + 1 < text.size()
-                ? "unknown escape '\\" + QuotedCharacter(text.substr(i + 1)) + "' in TEXT (\\n, \\t and \\\\ are known)"
+                ? UnknownEscape(text.substr(i + 1))
                 : "a lone backslash at the end of TEXT (write \\\\ for a backslash)";
             parsed.text.clear();
             return parsed;
@@ -264,22 +268,22 @@ BatchLine ParseBatchLine(std::string_view line)
     return parsed;
 }
 
-int RunBatch(const RenderOptions& options)
+int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
 {
     const std::string& name = *options.batch;
     const bool standardInput = name == "-";
     const std::string what = standardInput ? std::string("standard input") : "the batch " + name;
-    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = standardInput ? STDIN_FILENO : fileSystem.OpenExisting(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Complain("cannot read " + what + ": " + std::strerror(errno));
         return 1;
     }
     // Only a progress line needs the number of lines: counted without it, a
     // file would be read twice for nothing.
-    const bool terminal = ::isatty(STDERR_FILENO);
+    const bool terminal = fileSystem.IsTerminal(STDERR_FILENO);
     CProgress progress(terminal, terminal ? CountLines(fd) : std::nullopt);
 
-    CPictureMaker maker(options);
+    CPictureMaker maker(options, fileSystem);
     bool allWritten = true;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Enough lines ahead to keep every core busy, few enough to hold little memory.
@@ -290,7 +294,7 @@ int RunBatch(const RenderOptions& options)
     const auto finish = [&](PendingLine& line) {
         bool written = false;
         if (line.encoded) {
-            const SaveResult saved = WriteEncodedFile(encoders.Take(*line.encoded), line.output, CFileSystem::System());
+            const SaveResult saved = WriteEncodedFile(encoders.Take(*line.encoded), line.output, fileSystem);
             written = saved.status == SaveStatus::Saved;
             if (!written)
                 line.problems.push_back(SaveFailure(saved, line.output));
@@ -342,7 +346,7 @@ int RunBatch(const RenderOptions& options)
     std::string chunk;
     int readError = 0;
     for (bool more = true; more;) {
-        if (!ReadChunk(fd, chunk)) {
+        if (!ReadChunk(fd, chunk, fileSystem)) {
             readError = errno;
             break;
         }
@@ -355,7 +359,7 @@ int RunBatch(const RenderOptions& options)
             take(*read);
     }
     if (!standardInput)
-        ::close(fd);
+        fileSystem.Close(fd);
     for (PendingLine& line : pending)
         finish(line);
     progress.Clear();

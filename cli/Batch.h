@@ -5,6 +5,7 @@
 //     kanapix-render --scale 2 --batch signs.txt
 
 #include "cli/CommandLine.h"
+#include "export/FileSystem.h"
 
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ BatchLine ParseBatchLine(std::string_view line);
 // none by its number and going on. The batch is read a chunk at a time, so
 // its length costs no memory. Empty lines are skipped. The exit status: 0
 // when every picture was written, 1 otherwise.
-int RunBatch(const RenderOptions& options);
+// Reading the batch and writing the files go through fileSystem.
+int RunBatch(const RenderOptions& options, CFileSystem& fileSystem = CFileSystem::System());
 
 } // namespace kanapix

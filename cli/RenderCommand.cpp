@@ -195,7 +195,7 @@ int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSy
     case RenderOptions::Action::Render:
         break;
     }
-    return options.batch ? RunBatch(options) : Render(options, fileSystem);
+    return options.batch ? RunBatch(options, fileSystem) : Render(options, fileSystem);
 }
 
 } // namespace kanapix

@@ -143,14 +143,14 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
         // The character after the backslash whole, or its bytes when it cannot be shown.
         { "a.png\t\\あ", "unknown escape '\\あ' in TEXT" },
         { "a.png\tか\\😀か", "unknown escape '\\😀' in TEXT" },
-        { "a.png\t\\\xE3\x81", "unknown escape '\\\\xE3' in TEXT" }, // あ cut short
-        { "a.png\t\\\xFF", "unknown escape '\\\\xFF' in TEXT" },
-        { "a.png\t\\\x01", "unknown escape '\\\\x01' in TEXT" },
-        { "a.png\t\\\t", "unknown escape '\\\\x09' in TEXT" }, // a tab, not the escape \t
-        { "a.png\t\\\r", "unknown escape '\\\\x0D' in TEXT" },
-        { "a.png\t\\\x7F", "unknown escape '\\\\x7F' in TEXT" },
-        { "a.png\t\\\xC2\x85", "unknown escape '\\\\xC2\\x85' in TEXT" }, // U+0085, a control character
-        { std::string("a.png\t\\\0", 8), "unknown escape '\\\\x00' in TEXT" },
+        { "a.png\t\\\xE3\x81", "a backslash in TEXT before the byte \\xE3, which makes no escape" }, // あ cut short
+        { "a.png\t\\\xFF", "a backslash in TEXT before the byte \\xFF, which makes no escape" },
+        { "a.png\t\\\x01", "a backslash in TEXT before the byte \\x01, which makes no escape" },
+        { "a.png\t\\\t", "a backslash in TEXT before the byte \\x09, which makes no escape" }, // a tab, not the escape \t
+        { "a.png\t\\\r", "a backslash in TEXT before the byte \\x0D, which makes no escape" },
+        { "a.png\t\\\x7F", "a backslash in TEXT before the byte \\x7F, which makes no escape" },
+        { "a.png\t\\\xC2\x85", "a backslash in TEXT before the bytes \\xC2\\x85, which makes no escape" }, // U+0085, a control character
+        { std::string("a.png\t\\\0", 8), "a backslash in TEXT before the byte \\x00, which makes no escape" },
         // A byte-order mark past the batch's start, wherever it is in the line.
         { "\xEF\xBB\xBF" "a.png\tか", "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one" },
         { "a.png\xEF\xBB\xBF\tか", "a byte-order mark (U+FEFF) in the line" },
