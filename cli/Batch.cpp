@@ -303,7 +303,7 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
         if (!line.problems.empty()) {
             progress.Clear();
             for (const std::string& problem : line.problems)
-                Complain("line " + std::to_string(line.number) + ": " + problem);
+                Complain(name + ":" + std::to_string(line.number) + ": " + problem);
         }
     };
 

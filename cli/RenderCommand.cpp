@@ -66,7 +66,8 @@ Options:
 
 In a batch, TEXT writes a line break as \n, a tab as \t and a backslash as
 \\; empty lines are skipped. With --batch, give no TEXT, "-" or -o. A line
-that gives no picture is reported with its number and the batch goes on.
+that gives no picture is reported as FILE:LINE: (-:LINE: for standard
+input) and the batch goes on.
 
 A COLOR is #RRGGBB, RRGGBB, #RGB or #RRGGBBAA in hex digits, a CSS colour
 name (red, navy, ...) or transparent. An alpha AA below FF makes the colour

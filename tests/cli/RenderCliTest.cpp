@@ -826,16 +826,18 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
     const Outcome outcome = Run({ "--scale", "2", "--margin", "1", "--batch", m_io / "batch.txt" });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
+    // Each as FILE:LINE, as compilers and grep name a place.
+    const std::string at = "kanapix-render: " + (m_io / "batch.txt") + ":";
     EXPECT_EQ(outcome.err,
-        "kanapix-render: line 2: no tab between OUTPUT and TEXT\n"
-        "kanapix-render: line 3: no OUTPUT before the tab\n"
-        "kanapix-render: line 4: unknown escape '\\q' in TEXT (\\n, \\t and \\\\ are known)\n"
-        "kanapix-render: line 5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
-        "kanapix-render: line 6: " + FirstLine(kMessageLineTooWide) + "\n"
-        "kanapix-render: line 7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
-        "kanapix-render: line 8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp\n"
-        "kanapix-render: line 12: " + FirstLine(kMessageNoSourceText) + "\n"
-        "kanapix-render: line 13: the text has 4 lines; a picture holds at most 3\n");
+        at + "2: no tab between OUTPUT and TEXT\n"
+            + at + "3: no OUTPUT before the tab\n"
+            + at + "4: unknown escape '\\q' in TEXT (\\n, \\t and \\\\ are known)\n"
+            + at + "5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
+            + at + "6: " + FirstLine(kMessageLineTooWide) + "\n"
+            + at + "7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
+            + at + "8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp\n"
+            + at + "12: " + FirstLine(kMessageNoSourceText) + "\n"
+            + at + "13: the text has 4 lines; a picture holds at most 3\n");
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "good.png", "h.bmp", "i.png" }));
     const std::pair<std::string, std::string> written[] = { { "good.png", "がい" }, { "h.bmp", "漢字\nABC" }, { "i.png", "かな \\ ABC" } };
     for (const auto& [file, text] : written) {
@@ -860,7 +862,7 @@ TEST_F(RenderCliTest, ALongBatchWritesAndReportsAsOneLineAfterAnother)
         const std::string text = kana[line % 5] + std::to_string(line);
         if (line % 7 == 0) {
             batch += "missing/x.png\t" + text + "\n";
-            expectedErr += "kanapix-render: line " + std::to_string(line) + ": " + std::string(FirstLine(kMessageSaveFailed))
+            expectedErr += "kanapix-render: -:" + std::to_string(line) + ": " + std::string(FirstLine(kMessageSaveFailed))
                 + " missing/x.png: No such file or directory\n";
             continue;
         }
@@ -899,9 +901,9 @@ TEST_F(RenderCliTest, ABatchLineIsRefusedWhereTheSinglePictureWouldBeAUsageError
     const Outcome outcome = Run({ "--transparent", "--batch", "-" }, "a.bmp\tか\nb.png\tか\n-\tか\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-        "kanapix-render: line 1: " + FirstLine(kMessageBmpNotTransparent)
+        "kanapix-render: -:1: " + FirstLine(kMessageBmpNotTransparent)
             + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
-              "kanapix-render: line 3: "
+              "kanapix-render: -:3: "
             + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp\n");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "b.png" });
 }
@@ -932,7 +934,7 @@ TEST_F(RenderCliTest, ABatchWarnsOfAnUnknownFaceOnce)
 {
     const Outcome outcome = Run({ "--font", "No Such Face", "--batch", "-" }, "a.png\tかな\nb.png\t漢字\nc.png\tABC\n");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "kanapix-render: line 2: warning: no installed font is called 'No Such Face'; used '"
+    EXPECT_EQ(outcome.err, "kanapix-render: -:2: warning: no installed font is called 'No Such Face'; used '"
             + CFallbackFont("No Such Face", false).ResolvedFamily() + "' instead\n");
     EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "c.png")), Picture(InProcess("ABC", "No Such Face"))));
 }
@@ -1019,10 +1021,11 @@ TEST_F(RenderCliTest, ABatchEndsALineAtALoneCrAndRefusesAByteOrderMarkPastItsSta
         m_inputThroughPipe = pipe;
         const Outcome outcome = pipe ? Run({ "--batch", "-" }, piped) : Run({ "--batch", m_io / "batch.txt" });
         EXPECT_EQ(outcome.status, 1);
+        const std::string at = "kanapix-render: " + (pipe ? std::string("-") : m_io / "batch.txt") + ":";
         EXPECT_EQ(outcome.err,
-            "kanapix-render: line 4: no tab between OUTPUT and TEXT\n"
-            "kanapix-render: line 7: a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one\n"
-                + std::string(pipe ? "" : "kanapix-render: line 8: the line is far too long: more than 65536 bytes\n"));
+            at + "4: no tab between OUTPUT and TEXT\n" + at
+                + "7: a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one\n"
+                + (pipe ? "" : at + "8: the line is far too long: more than 65536 bytes\n"));
         EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "a.png", "b.png", "c.png", "d.png", "g.png" }));
         const std::pair<std::string, std::string> written[] = { { "a.png", "か" }, { "b.png", "き\nく" }, { "c.png", "A" },
             { "d.png", "こ" }, { "g.png", "し" } };
