@@ -115,7 +115,9 @@ private:
 // order, so that the files and messages are those of one line after another.
 class CEncoders {
 public:
-    explicit CEncoders(unsigned helpers)
+    // Each file in format, or by its name's extension when none is given.
+    CEncoders(unsigned helpers, std::optional<ImageFormat> format)
+        : m_format(format)
     {
         // A system that refuses more threads leaves the work to fewer, or to Take alone.
         try {
@@ -140,7 +142,7 @@ public:
     std::future<EncodedFile> Encode(CRgbaPicture picture, std::string path)
     {
         std::packaged_task<EncodedFile()> task(
-            [picture = std::move(picture), path = std::move(path)] { return EncodeFile(picture, path); });
+            [picture = std::move(picture), path = std::move(path), format = m_format] { return EncodeFile(picture, path, format); });
         std::future<EncodedFile> encoded = task.get_future();
         {
             std::lock_guard lock(m_mutex);
@@ -184,6 +186,7 @@ private:
             (*task)();
     }
 
+    std::optional<ImageFormat> m_format;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::packaged_task<EncodedFile()>> m_tasks;
@@ -289,7 +292,7 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     // Enough lines ahead to keep every core busy, few enough to hold little memory.
     const size_t ahead = 2 * size_t { cores } + 2;
     std::deque<PendingLine> pending;
-    CEncoders encoders(cores - 1);
+    CEncoders encoders(cores - 1, options.format);
 
     const auto finish = [&](PendingLine& line) {
         bool written = false;

@@ -141,6 +141,18 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale, "a whole number");
     AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin, "a whole number of pixels");
     AddFlag(app, "--transparent", options.transparent);
+    app.add_option_function<std::string>("--format", [&options](const std::string& text) {
+           std::string lower(text);
+           std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+           if (lower == kImageExtensions[0])
+               options.format = ImageFormat::Png;
+           else if (lower == kImageExtensions[1])
+               options.format = ImageFormat::Bmp;
+           else
+               throw CLI::ValidationError("--format wants png or bmp, not '" + text + "'");
+       })
+        ->type_name("FORMAT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::string batch;
     CLI::Option* batchOption = AddValue(app, "--batch", batch, "FILE");
     AddFlag(app, "--list-fonts", wantsFonts);

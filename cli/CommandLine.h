@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ImageFormat.h"
 #include "render/Color.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct RenderOptions {
     int scale { 1 }; // --scale, kMinOutputScale to kMaxOutputScale
     int margin { 0 }; // --margin, in output pixels
     bool transparent { false };
+    std::optional<ImageFormat> format; // --format; otherwise the output's extension decides
     std::optional<std::string> batch; // --batch: a file of pictures, or "-" for standard input
 };
 

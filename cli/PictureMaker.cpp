@@ -86,10 +86,10 @@ std::string_view FirstLine(std::string_view message)
 
 std::string OutputFileProblem(const std::string& path, const RenderOptions& options)
 {
-    const std::optional<ImageFormat> format = FormatFromFileName(path);
+    const std::optional<ImageFormat> format = options.format ? options.format : FormatFromFileName(path);
     if (!format)
         return std::string(FirstLine(kMessageUnsupportedFormat)) + " " + path + ": the name must end in ."
-            + kImageExtensions[0] + " or ." + kImageExtensions[1];
+            + kImageExtensions[0] + " or ." + kImageExtensions[1] + ", or --format must say which";
     if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))
         return std::string(FirstLine(kMessageBmpNotTransparent)) + " " + path + ": BMP cannot be transparent; write a .png file, or "
             + (options.transparent ? "leave out --transparent" : "give opaque colours");
@@ -177,7 +177,7 @@ bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::ve
     const CRgbaPicture picture = Make(utf8, problems);
     if (!picture.IsValid())
         return false;
-    const SaveResult saved = SavePicture(picture, path, m_fileSystem);
+    const SaveResult saved = WriteEncodedFile(EncodeFile(picture, path, m_options.format), path, m_fileSystem);
     if (saved.status != SaveStatus::Saved) {
         problems.push_back(SaveFailure(saved, path));
         return false;

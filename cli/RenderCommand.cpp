@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/PictureMaker.h"
 #include "export/FileSystem.h"
+#include "export/BmpWriter.h"
 #include "export/PngWriter.h"
 #include "export/SaveMessages.h"
 #include "render/FontList.h"
@@ -43,7 +44,9 @@ U+FFE5 and U+FFE3 instead.
 Options:
   -o, --output FILE     write the picture to FILE, as PNG or BMP by its
                         extension (.png or .bmp); "-o -" writes PNG to
-                        standard output
+                        standard output, which must not be a terminal
+  --format FORMAT       png or bmp, whatever FILE's name says (so that
+                        "-o -" can write BMP, and a name needs no extension)
   --text-color COLOR    colour of the text (default #000000)
   --back-color COLOR    colour of the background (default #FFFFFF)
   --font FACE           font for the characters that have no kana glyph
@@ -124,10 +127,12 @@ int PrintOrComplain(std::string_view text, CFileSystem& fileSystem)
 int Render(const RenderOptions& options, CFileSystem& fileSystem)
 {
     const bool toStandardOutput = options.output == "-";
-    if (!toStandardOutput) {
-        if (const std::string problem = OutputFileProblem(options.output, options); !problem.empty())
-            return UsageError(problem);
-    }
+    // Standard output is PNG unless --format says otherwise, whatever "-" would say as a name.
+    RenderOptions checked = options;
+    if (toStandardOutput && !checked.format)
+        checked.format = ImageFormat::Png;
+    if (const std::string problem = OutputFileProblem(options.output, checked); !problem.empty())
+        return UsageError(problem);
     if (toStandardOutput && fileSystem.IsTerminal(STDOUT_FILENO))
         return UsageError("standard output is a terminal; redirect it, or give -o FILE");
 
@@ -154,8 +159,8 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
     if (toStandardOutput) {
         const CRgbaPicture picture = maker.Make(utf8, problems);
         if (picture.IsValid()) {
-            const std::vector<uint8_t> png = EncodePng(picture);
-            const int error = png.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, png, fileSystem);
+            const std::vector<uint8_t> bytes = options.format == ImageFormat::Bmp ? EncodeBmp(picture) : EncodePng(picture);
+            const int error = bytes.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, bytes, fileSystem);
             if (error != 0)
                 problems.push_back(std::string(FirstLine(kMessageSaveFailed)) + " standard output: " + std::strerror(error));
             written = error == 0;

@@ -24,9 +24,9 @@ SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSy
     return SavePicture(PrepareOutput(picture, {}), path, fileSystem);
 }
 
-EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path)
+EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path, std::optional<ImageFormat> chosen)
 {
-    const std::optional<ImageFormat> format = FormatFromFileName(path);
+    const std::optional<ImageFormat> format = chosen ? chosen : FormatFromFileName(path);
     if (!format)
         return { { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat }, {} };
     if (*format == ImageFormat::Bmp && picture.IsValid() && !picture.IsOpaque())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/AtomicFile.h"
+#include "export/ImageFormat.h"
 #include "render/OutputPicture.h"
 #include "render/Picture.h"
 
@@ -42,8 +43,9 @@ struct EncodedFile {
     SaveResult refused; // status Saved when bytes hold the file
     std::vector<uint8_t> bytes;
 };
-// The bytes of the file that path names; touches no file, safe on any thread.
-EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path);
+// The bytes of the file that path names, in format when one is given (the
+// name's extension chooses otherwise); touches no file, safe on any thread.
+EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path, std::optional<ImageFormat> format = std::nullopt);
 // Writes what EncodeFile made, or gives back why it made nothing.
 SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem,
     FifoReader fifo = FifoReader::Wait);

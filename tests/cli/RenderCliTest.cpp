@@ -447,6 +447,10 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "--transparent", "--text-color", "#123", "--back-color", "112233", "-o", "a.png", "がい" },
             "--transparent needs a text colour other than the background's; both are #112233" },
         { { "--transparent", "--text-color", "#fff", "--batch", "-" }, "both are #FFFFFF" },
+        { { "--format", "gif", "-o", "a.png", "がい" }, "--format wants png or bmp, not 'gif'" },
+        { { "-o", "a.png", "がい", "--format" }, "--format needs a value" },
+        { { "--format", "bmp", "--transparent", "-o", "-", "がい" }, "-: BMP cannot be transparent" },
+        { { "--format", "bmp", "--back-color", "#FFFFFF00", "-o", "a.png", "がい" }, "a.png: BMP cannot be transparent" },
         { { "--batch", "list.txt", "がい" }, "--batch takes the texts from its lines" },
         { { "--batch", "list.txt", "-" }, "--batch takes the texts from its lines" },
         { { "--batch", "list.txt", "-o", "a.png" }, "--batch takes the output files from its lines" },
@@ -548,6 +552,38 @@ TEST_F(RenderCliTest, AFifoGetsThePictureAndStays)
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "p.png" });
 }
 
+// --format chooses the format whatever the name says, standard output included.
+TEST_F(RenderCliTest, TheFormatAskedForWinsOverTheName)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file; // empty: standard output
+        bool bmp;
+    };
+    const Case cases[] = {
+        { { "--format", "bmp", "-o", "-", "がい" }, "", true },
+        { { "--format", "png", "-o", "-", "がい" }, "", false },
+        { { "--format=BMP", "-o", "picture", "がい" }, "picture", true },
+        { { "--format", "png", "-o", "named.bmp", "がい" }, "named.bmp", false },
+        { { "--format", "bmp", "--format", "png", "-o", "twice.tmp", "がい" }, "twice.tmp", false }, // the last counts
+    };
+    const GenerationResult expected = InProcess("がい", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        const std::vector<uint8_t> bytes = c.file.empty() ? std::vector<uint8_t>(outcome.out.begin(), outcome.out.end())
+                                                          : ReadBytes(m_folder / c.file);
+        EXPECT_EQ(bytes, c.bmp ? EncodeBmp(expected.Picture()) : EncodePng(expected.Picture()));
+    }
+    // A batch's files too.
+    const Outcome batch = Run({ "--format", "bmp", "--batch", "-" }, "one\tがい\ntwo.png\tがい\n");
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(ReadBytes(m_folder / "one"), EncodeBmp(expected.Picture()));
+    EXPECT_EQ(ReadBytes(m_folder / "two.png"), EncodeBmp(expected.Picture()));
+}
+
 TEST_F(RenderCliTest, ABmpCannotBeTransparentSaysTheWindowsMessage)
 {
     const Outcome outcome = Run({ "--transparent", "-o", "a.bmp", "がい" });
@@ -564,7 +600,7 @@ TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
     for (const char* name : { "a.jpg", "a", "a.ｐｎｇ", "a.png.txt" }) {
         const Outcome outcome = Run({ "-o", name, "がい" });
         EXPECT_EQ(outcome.status, 2) << name;
-        EXPECT_EQ(outcome.err, "kanapix-render: " + sentence + " " + name + ": the name must end in .png or .bmp\n"
+        EXPECT_EQ(outcome.err, "kanapix-render: " + sentence + " " + name + ": the name must end in .png or .bmp, or --format must say which\n"
                 "Try 'kanapix-render --help'.\n") << name;
         EXPECT_TRUE(m_folder.Names().empty()) << name;
     }
@@ -835,7 +871,7 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
             + at + "5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
             + at + "6: " + FirstLine(kMessageLineTooWide) + "\n"
             + at + "7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
-            + at + "8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp\n"
+            + at + "8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp, or --format must say which\n"
             + at + "12: " + FirstLine(kMessageNoSourceText) + "\n"
             + at + "13: the text has 4 lines; a picture holds at most 3\n");
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "good.png", "h.bmp", "i.png" }));
@@ -904,7 +940,7 @@ TEST_F(RenderCliTest, ABatchLineIsRefusedWhereTheSinglePictureWouldBeAUsageError
         "kanapix-render: -:1: " + FirstLine(kMessageBmpNotTransparent)
             + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
               "kanapix-render: -:3: "
-            + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp\n");
+            + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp, or --format must say which\n");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "b.png" });
 }
 
