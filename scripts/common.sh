@@ -14,7 +14,7 @@ KANAPIX_PACKAGES=(
 
 # What the tests add: the Japanese locale our users run, and a CJK face that
 # sorts before the Japanese ones (as it does on many desktops).
-KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback)
+KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback bash-completion)
 
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {
