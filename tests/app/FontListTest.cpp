@@ -30,6 +30,21 @@ QString RenameIpaGothic(const QString& name)
               .arg(name);
 }
 
+// Makes the font engine see only the fonts that `fonts` (the body of a
+// fontconfig configuration) names, with a configuration in folder.
+bool UseFonts(const QTemporaryDir& folder, const QString& fonts)
+{
+    const QString config = folder.filePath(QStringLiteral("fonts.conf"));
+    QFile file(config);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>%1</cachedir>\n%2\n</fontconfig>\n")
+                   .arg(folder.filePath(QStringLiteral("cache")), fonts)
+                   .toUtf8());
+    file.close();
+    return CFallbackFont::UseFontConfiguration(config.toStdString());
+}
+
 } // namespace
 
 class FontListTest : public QObject {
@@ -96,16 +111,7 @@ void FontListTest::listAndDefault()
     QFETCH(int, selected);
 
     QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString config = folder.filePath(QStringLiteral("fonts.conf"));
-    {
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>%1</cachedir>\n%2\n</fontconfig>\n")
-                       .arg(folder.filePath(QStringLiteral("cache")), fonts)
-                       .toUtf8());
-    }
-    QVERIFY(CFallbackFont::UseFontConfiguration(config.toStdString()));
+    QVERIFY(UseFonts(folder, fonts));
 
     CFontImageDlg dialog;
     auto* list = dialog.findChild<QComboBox*>(QStringLiteral("IDC_FALLBACK_FONT"));
@@ -140,16 +146,7 @@ void FontListTest::listAndDefault()
 void FontListTest::withoutAJapaneseFontSaysSoAndRefusesWhatItCannotDraw()
 {
     QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString config = folder.filePath(QStringLiteral("fonts.conf"));
-    {
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>%1</cachedir>\n%2\n</fontconfig>\n")
-                       .arg(folder.filePath(QStringLiteral("cache")), kDejaVuOnly)
-                       .toUtf8());
-    }
-    QVERIFY(CFallbackFont::UseFontConfiguration(config.toStdString()));
+    QVERIFY(UseFonts(folder, kDejaVuOnly));
 
     CModalDriver driver;
     QList<MessageSeen> seen;
