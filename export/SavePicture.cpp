@@ -26,15 +26,16 @@ SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSy
 
 EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path, std::optional<ImageFormat> chosen)
 {
-    const std::optional<ImageFormat> format = chosen ? chosen : FormatFromFileName(path);
-    if (!format)
+    const std::optional<ImageFormat> byName = chosen ? std::nullopt : FormatFromFileName(path);
+    if (!chosen && !byName)
         return { { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat }, {} };
-    if (*format == ImageFormat::Bmp && picture.IsValid() && !picture.IsOpaque())
+    const ImageFormat format = chosen ? *chosen : *byName;
+    if (format == ImageFormat::Bmp && picture.IsValid() && !picture.IsOpaque())
         return { { SaveStatus::BmpNotTransparent, kMessageBmpNotTransparent }, {} };
-    EncodedFile file { { SaveStatus::Saved, {} }, *format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture) };
-    if (file.bytes.empty())
-        file.refused = { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL };
-    return file;
+    std::vector<uint8_t> bytes = format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
+    if (bytes.empty())
+        return { { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL }, {} };
+    return { { SaveStatus::Saved, {} }, std::move(bytes) };
 }
 
 SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem, FifoReader fifo)
