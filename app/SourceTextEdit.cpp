@@ -2,7 +2,9 @@
 
 #include "render/SourceText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -60,6 +62,21 @@ void CSourceTextEdit::ShowLeftOut(const QString& note)
 {
     QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), note, this);
     emit inputShortened(note);
+}
+
+std::unique_ptr<QMenu> CSourceTextEdit::ContextMenu(const QPoint& pos)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(pos));
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-copy") && !action->text().contains(u'\t'))
+            action->setText(action->text() + u'\t' + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
+    }
+    return menu;
+}
+
+void CSourceTextEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    ContextMenu(event->pos())->exec(event->globalPos());
 }
 
 void CSourceTextEdit::keyPressEvent(QKeyEvent* event)

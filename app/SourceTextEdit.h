@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMenu>
 #include <QPlainTextEdit>
+
+#include <memory>
 
 namespace kanapix {
 
@@ -20,6 +23,11 @@ public:
     // by `inserted`? Line breaks in `inserted` may be LF, CR LF or CR.
     bool AcceptsInsertion(const QString& inserted) const;
 
+    // The box's context menu at pos. Qt leaves the copy item's shortcut out
+    // when the window has Ctrl+C of its own (copying the picture), though in
+    // the box Ctrl+C copies text: the menu shows it like the other items'.
+    std::unique_ptr<QMenu> ContextMenu(const QPoint& pos);
+
 signals:
     // Nothing of the input went in.
     void inputRefused();
@@ -31,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool Keeps(const QString& text) const;

@@ -1,7 +1,9 @@
+#include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
 #include "app/SourceTextEdit.h"
 #include "support/AppTestSupport.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -25,6 +27,7 @@ private slots:
     void commitPastALimitGoesInInPart();
     void theNoteIsATooltipAtTheEditBox();
     void longLinesScrollSideways();
+    void theMenuShowsTheCopyShortcutBesideThePictures();
 };
 
 void SourceTextEditTest::initTestCase()
@@ -272,6 +275,31 @@ void SourceTextEditTest::longLinesScrollSideways()
     QCOMPARE(edit.document()->firstBlock().layout()->lineCount(), 1);
     QVERIFY(edit.horizontalScrollBar()->maximum() > 0);
     QCOMPARE(edit.horizontalScrollBar()->value(), edit.horizontalScrollBar()->maximum());
+}
+
+// The window's Ctrl+C copies the picture; in the edit box it copies text,
+// and the box's menu says so as it shows the other items' keys.
+void SourceTextEditTest::theMenuShowsTheCopyShortcutBesideThePictures()
+{
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = dialog.findChild<CSourceTextEdit*>(QStringLiteral("IDC_SOURCE_TEXT"));
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->setPlainText(QStringLiteral("かな"));
+    edit->selectAll();
+    const std::unique_ptr<QMenu> menu = edit->ContextMenu(QPoint(1, 1));
+    const QString ctrlC = QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+    QStringList shortcuts;
+    for (const QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-copy"))
+            QVERIFY2(action->text().endsWith(u'\t' + ctrlC), qPrintable(action->text()));
+        if (action->text().contains(u'\t'))
+            shortcuts << action->objectName();
+    }
+    QVERIFY2(shortcuts.contains(QStringLiteral("edit-copy")), qPrintable(shortcuts.join(u' ')));
+    QVERIFY2(shortcuts.contains(QStringLiteral("edit-paste")), qPrintable(shortcuts.join(u' '))); // as before
 }
 
 QTEST_MAIN(SourceTextEditTest)
