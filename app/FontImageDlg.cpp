@@ -379,8 +379,7 @@ void CFontImageDlg::OnGenerate()
     GenerationInput input;
     input.textColor = m_textColor;
     input.backColor = m_backColor;
-    if (m_cboFallbackFont->currentIndex() >= 0)
-        input.fallbackFace = m_cboFallbackFont->currentText().toStdString();
+    input.fallbackFace = face;
     input.bold = m_btnBold->isChecked();
     m_pictureTextColor = m_textColor;
     m_pictureBackColor = m_backColor;

@@ -1,7 +1,8 @@
 #include "cli/ColorNames.h"
 
+#include "render/TextEncoding.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace kanapix {
@@ -169,8 +170,7 @@ constexpr NamedColor kNamedColors[] = {
 
 std::optional<Color> ColorByName(std::string_view name)
 {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = AsciiLowercase(name);
     const auto found = std::lower_bound(std::begin(kNamedColors), std::end(kNamedColors), lower,
         [](const NamedColor& entry, const std::string& key) { return entry.name < key; });
     if (found == std::end(kNamedColors) || found->name != lower)

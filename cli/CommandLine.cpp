@@ -2,11 +2,11 @@
 
 #include "cli/ColorNames.h"
 #include "render/OutputPicture.h"
+#include "render/TextEncoding.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace kanapix {
@@ -94,14 +94,12 @@ std::string Reworded(const CLI::App& app, const CLI::ParseError& error)
 
 std::optional<ColorValue> ParseColor(std::string_view text)
 {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Its colour only shows in the text's softened edges, worked out against
     // the text colour: white, the usual background's, not CSS's black, which
     // would be the usual text's.
-    if (lower == "transparent")
+    if (AsciiLowercase(text) == "transparent")
         return ColorValue { kWhite, 0 };
-    if (const std::optional<Color> named = ColorByName(lower))
+    if (const std::optional<Color> named = ColorByName(text))
         return ColorValue { *named, 255 };
     if (text.starts_with('#'))
         text.remove_prefix(1);
@@ -142,13 +140,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin, "a whole number of pixels");
     AddFlag(app, "--transparent", options.transparent);
     app.add_option_function<std::string>("--format", [&options](const std::string& text) {
-           std::string lower(text);
-           std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-           if (lower == kImageExtensions[0])
-               options.format = ImageFormat::Png;
-           else if (lower == kImageExtensions[1])
-               options.format = ImageFormat::Bmp;
-           else
+           options.format = FormatFromExtension(text);
+           if (!options.format)
                throw CLI::ValidationError("--format wants png or bmp, not '" + text + "'");
        })
         ->type_name("FORMAT")

@@ -23,9 +23,7 @@ namespace {
 // "U+1F600 (😀)"; control characters by their number alone.
 std::string NameOf(char32_t c)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-    return IsControl(c) ? std::string(number) : std::string(number) + " (" + CodePointToUtf8(c) + ")";
+    return IsControl(c) ? CodePointNumber(c) : CodePointNumber(c) + " (" + CodePointToUtf8(c) + ")";
 }
 
 // Why --font's face is not the one used, when it is not: a name no installed

@@ -1,5 +1,7 @@
 #include "export/ImageFormat.h"
 
+#include "render/TextEncoding.h"
+
 #include <string>
 
 namespace kanapix {
@@ -11,13 +13,15 @@ std::optional<ImageFormat> FormatFromFileName(std::string_view path)
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (extension == kImageExtensions[static_cast<int>(ImageFormat::Png)])
+    return FormatFromExtension(name.substr(dot + 1));
+}
+
+std::optional<ImageFormat> FormatFromExtension(std::string_view extension)
+{
+    const std::string lower = AsciiLowercase(extension);
+    if (lower == kImageExtensions[static_cast<int>(ImageFormat::Png)])
         return ImageFormat::Png;
-    if (extension == kImageExtensions[static_cast<int>(ImageFormat::Bmp)])
+    if (lower == kImageExtensions[static_cast<int>(ImageFormat::Bmp)])
         return ImageFormat::Bmp;
     return std::nullopt;
 }

@@ -13,5 +13,7 @@ inline constexpr const char* kImageExtensions[] = { "png", "bmp" };
 // The format a file name asks for: the text after the last '.' of its final
 // component, lower-cased in ASCII letters only, must be exactly "png" or "bmp".
 std::optional<ImageFormat> FormatFromFileName(std::string_view path);
+// The format an extension (without its dot) names, in either case of ASCII.
+std::optional<ImageFormat> FormatFromExtension(std::string_view extension);
 
 } // namespace kanapix

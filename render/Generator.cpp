@@ -7,7 +7,6 @@
 #include "render/TextEncoding.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kanapix {
 
@@ -71,9 +70,7 @@ std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, c
 
 std::string NoFontDrawsMessage(char32_t character)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(character));
-    return "「" + CodePointToUtf8(character) + "」(" + number
+    return "「" + CodePointToUtf8(character) + "」(" + CodePointNumber(character)
         + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。\n\nぽえーん。";
 }
 

@@ -13,7 +13,7 @@ namespace {
 // far: the one where the two colours differ most loses least to rounding.
 class CTransparentBackground {
 public:
-    CTransparentBackground(Color text, Color back, uint8_t textAlpha = 255, uint8_t backAlpha = 0)
+    CTransparentBackground(Color text, Color back, uint8_t textAlpha, uint8_t backAlpha)
         : m_text(RgbOf(text))
         , m_back(RgbOf(back))
         , m_textAlpha(textAlpha)
@@ -31,9 +31,9 @@ public:
     Argb operator()(Rgb pixel) const
     {
         const int share = AlphaOf(pixel);
-        if (m_textAlpha == 255 && m_backAlpha == 0) // a transparent background: the text colour alone
-            return share == 0 ? MakeArgb(0, m_back) : MakeArgb(static_cast<uint8_t>(share), m_text);
-        // The text's share of the text colour over the rest of the background colour, each with its alpha.
+        // The text's share of the text colour over the rest of the background
+        // colour, each with its alpha; over a transparent background that is
+        // the text colour alone, with the share as its alpha.
         const int text = share * m_textAlpha;
         const int back = (255 - share) * m_backAlpha;
         const int alpha = (text + back + 127) / 255;

@@ -146,9 +146,7 @@ std::string DescribeLeftOut(const SourceTextInsertion& insertion)
     std::string note;
     if (!insertion.noShiftJisForm.empty()) {
         const char32_t first = insertion.noShiftJisForm.front();
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first));
-        note += "「" + CodePointToUtf8(first) + "」（" + code + "）";
+        note += "「" + CodePointToUtf8(first) + "」（" + CodePointNumber(first) + "）";
         if (insertion.noShiftJisForm.size() > 1)
             note += "など " + std::to_string(insertion.noShiftJisForm.size()) + " 文字";
         note += "は Shift-JIS にない文字なので入れませんでした。";

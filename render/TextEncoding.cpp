@@ -274,6 +274,22 @@ std::string CodePointToUtf8(char32_t cp)
     return out;
 }
 
+std::string CodePointNumber(char32_t cp)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(cp));
+    return number;
+}
+
+std::string AsciiLowercase(std::string_view s)
+{
+    std::string lower(s);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::string OneLineText(std::string_view s)
 {
     std::string shown;

@@ -32,6 +32,12 @@ char32_t Cp932CharToCodePoint(std::string_view character);
 
 // One code point as UTF-8, for messages that name a character.
 std::string CodePointToUtf8(char32_t cp);
+// Its number as messages give it: "U+6F22".
+std::string CodePointNumber(char32_t cp);
+
+// s with ASCII's capitals made small and every other byte left as it is,
+// whatever the locale (for names and keywords compared without case).
+std::string AsciiLowercase(std::string_view s);
 
 // The well-formed UTF-8 sequence at the start of s: its code point and
 // length. Length 0 when s starts with none: an empty string, a stray or cut
