@@ -200,33 +200,11 @@ WriteOutcome WriteStream(const std::string& target, std::span<const uint8_t> byt
     return outcome;
 }
 
-} // namespace
-
-WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
-    mode_t newFileMode, FifoReader fifo)
+// WriteFileAtomically once the links are followed to target and it was
+// looked at: exists says whether old holds what stands there.
+int WriteResolvedAtomically(const std::string& target, bool exists, const struct stat& old, std::span<const uint8_t> bytes,
+    CFileSystem& fileSystem, mode_t newFileMode)
 {
-    std::string target;
-    if (const int error = ResolveTarget(path, target))
-        return { error };
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0) {
-        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
-            return WriteStream(target, bytes, fileSystem, fifo);
-        if (S_ISSOCK(status.st_mode))
-            return { 0, NotAFile::Socket };
-        if (S_ISBLK(status.st_mode))
-            return { 0, NotAFile::BlockDevice };
-    }
-    return { WriteFileAtomically(target, bytes, fileSystem, newFileMode) };
-}
-
-int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
-{
-    std::string target;
-    if (const int error = ResolveTarget(path, target))
-        return error;
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return EISDIR;
     // The rename would put a regular file in the place of a device or a FIFO.
@@ -290,6 +268,38 @@ int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
         SyncFolderOf(target);
     return 0;
 }
+
+} // namespace
+
+WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
+    mode_t newFileMode, FifoReader fifo)
+{
+    std::string target;
+    if (const int error = ResolveTarget(path, target))
+        return { error };
+    struct stat status {};
+    const bool exists = ::stat(target.c_str(), &status) == 0;
+    if (exists) {
+        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
+            return WriteStream(target, bytes, fileSystem, fifo);
+        if (S_ISSOCK(status.st_mode))
+            return { 0, NotAFile::Socket };
+        if (S_ISBLK(status.st_mode))
+            return { 0, NotAFile::BlockDevice };
+    }
+    return { WriteResolvedAtomically(target, exists, status, bytes, fileSystem, newFileMode) };
+}
+
+int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
+{
+    std::string target;
+    if (const int error = ResolveTarget(path, target))
+        return error;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    return WriteResolvedAtomically(target, exists, old, bytes, fileSystem, newFileMode);
+}
+
 
 void RemoveTemporariesOnSignals()
 {
