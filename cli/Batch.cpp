@@ -2,6 +2,7 @@
 
 #include "cli/LineReader.h"
 #include "cli/PictureMaker.h"
+#include "cli/Translation.h"
 #include "export/FileSystem.h"
 #include "export/SavePicture.h"
 #include "render/CodePoints.h"
@@ -89,10 +90,10 @@ public:
             return;
         // Every line would cost the terminal more than the picture.
         if (line % 10 == 1 || (m_lines && line == *m_lines)) {
-            std::cerr << "\rkanapix-render: line " << line;
-            if (m_lines)
-                std::cerr << " of " << *m_lines;
-            std::cerr << std::flush;
+            const std::string at = std::to_string(line);
+            std::cerr << "\rkanapix-render: "
+                      << (m_lines ? Fill(_("line %1 of %2"), { at, std::to_string(*m_lines) }) : Fill(_("line %1"), { at }))
+                      << std::flush;
             m_shown = true;
         }
     }
@@ -208,18 +209,18 @@ struct PendingLine {
 // as escapes of their own).
 std::string UnknownEscape(std::string_view s)
 {
-    constexpr const char* kKnown = " (\\n, \\t and \\\\ are known)";
     const Utf8Sequence character = DecodeUtf8(s);
     if (character.length > 0 && !IsControl(character.codePoint))
-        return "unknown escape '\\" + std::string(s.substr(0, character.length)) + "' in TEXT" + kKnown;
+        return Fill(_("unknown escape '\\%1' in TEXT (\\n, \\t and \\\\ are known)"), { s.substr(0, character.length) });
     std::string bytes;
     for (const char byte : s.substr(0, std::max<size_t>(character.length, 1))) {
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(byte));
         bytes += escape;
     }
-    return "a backslash in TEXT before the byte" + std::string(bytes.size() > 4 ? "s " : " ") + bytes + ", which makes no escape"
-        + kKnown;
+    return Fill(bytes.size() > 4 ? _("a backslash in TEXT before the bytes %1, which makes no escape (\\n, \\t and \\\\ are known)")
+                                 : _("a backslash in TEXT before the byte %1, which makes no escape (\\n, \\t and \\\\ are known)"),
+        { bytes });
 }
 
 } // namespace
@@ -229,21 +230,21 @@ BatchLine ParseBatchLine(std::string_view line)
     BatchLine parsed;
     // Past the start, a mark comes of files run together; left in, it would start a file's name.
     if (line.find(kByteOrderMark) != std::string_view::npos) {
-        parsed.error = "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one";
+        parsed.error = _("a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one");
         return parsed;
     }
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) {
-        parsed.error = "no tab between OUTPUT and TEXT";
+        parsed.error = _("no tab between OUTPUT and TEXT");
         return parsed;
     }
     parsed.output = line.substr(0, tab);
     if (parsed.output.empty()) {
-        parsed.error = "no OUTPUT before the tab";
+        parsed.error = _("no OUTPUT before the tab");
         return parsed;
     }
     if (parsed.output.find('\0') != std::string::npos) {
-        parsed.error = "the OUTPUT holds a NUL";
+        parsed.error = _("the OUTPUT holds a NUL");
         return parsed;
     }
     const std::string_view text = line.substr(tab + 1);
@@ -262,7 +263,7 @@ BatchLine ParseBatchLine(std::string_view line)
         else {
             parsed.error = i + 1 < text.size()
                 ? UnknownEscape(text.substr(i + 1))
-                : "a lone backslash at the end of TEXT (write \\\\ for a backslash)";
+                : _("a lone backslash at the end of TEXT (write \\\\ for a backslash)");
             parsed.text.clear();
             return parsed;
         }
@@ -275,10 +276,13 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
 {
     const std::string& name = *options.batch;
     const bool standardInput = name == "-";
-    const std::string what = standardInput ? std::string("standard input") : "the batch " + name;
+    const auto readFailure = [&](int error) {
+        return standardInput ? Fill(_("cannot read standard input: %1"), { std::strerror(error) })
+                             : Fill(_("cannot read the batch %1: %2"), { name, std::strerror(error) });
+    };
     const int fd = standardInput ? STDIN_FILENO : fileSystem.OpenExisting(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Complain("cannot read " + what + ": " + std::strerror(errno));
+        Complain(readFailure(errno));
         return 1;
     }
     // Only a progress line needs the number of lines: counted without it, a
@@ -326,7 +330,7 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
         line.number = read.number;
         BatchLine parsed;
         if (read.tooLong)
-            parsed.error = "the line is far too long: more than " + std::to_string(CLineReader::kMaxLineBytes) + " bytes";
+            parsed.error = Fill(_("the line is far too long: more than %1 bytes"), { std::to_string(CLineReader::kMaxLineBytes) });
         else
             parsed = ParseBatchLine(read.text);
         if (!parsed.error.empty()) {
@@ -368,7 +372,7 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     progress.Clear();
     // The lines before it are done; the rest of the batch is not there to do.
     if (readError != 0)
-        Complain("cannot read " + what + ": " + std::strerror(readError));
+        Complain(readFailure(readError));
     maker.Finish();
     return allWritten && readError == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/ColorNames.h"
+#include "cli/Translation.h"
 #include "render/OutputPicture.h"
 #include "render/TextEncoding.h"
 
@@ -42,7 +43,8 @@ CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target, uin
     return app.add_option_function<std::string>(name, [&target, &alpha, name](const std::string& text) {
                   const std::optional<ColorValue> color = ParseColor(text);
                   if (!color)
-                      throw CLI::ValidationError(name + " wants a colour as #RRGGBB, RRGGBB, #RGB, #RRGGBBAA or a CSS name, not '" + text + "'");
+                      throw CLI::ValidationError(
+                          Fill(_("%1 wants a colour as #RRGGBB, RRGGBB, #RGB, #RRGGBBAA or a CSS name, not '%2'"), { name, text }));
                   target = color->color;
                   alpha = color->alpha;
               })
@@ -52,9 +54,10 @@ CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target, uin
 
 // An option whose value is a whole number from low to high, in decimal
 // digits alone: "2.5", "+3" and " 3" are refused, not rounded or trimmed.
-CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int low, int high, const std::string& what)
+// refusal words it with %1 low, %2 high and %3 the value given.
+CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int low, int high, const char* refusal)
 {
-    return app.add_option_function<std::string>(name, [&target, name, low, high, what](const std::string& text) {
+    return app.add_option_function<std::string>(name, [&target, name, low, high, refusal](const std::string& text) {
                   // At most four digits, so that the value cannot overflow.
                   int value = 0;
                   bool digits = !text.empty() && text.size() <= 4;
@@ -63,8 +66,7 @@ CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int 
                       value = value * 10 + (text[i] - '0');
                   }
                   if (!digits || value < low || value > high)
-                      throw CLI::ValidationError(name + " wants " + what + " from " + std::to_string(low) + " to "
-                          + std::to_string(high) + ", not '" + text + "'");
+                      throw CLI::ValidationError(Fill(refusal, { std::to_string(low), std::to_string(high), text }));
                   target = value;
               })
         ->type_name("N")
@@ -83,9 +85,9 @@ std::string Reworded(const CLI::App& app, const CLI::ParseError& error)
         std::string names = option->get_name(false, true);
         std::replace(names.begin(), names.end(), ',', '/');
         if (what.starts_with(name + ": ") && what.find(" required ") != std::string::npos && what.ends_with(" missing"))
-            return names + " needs a value";
+            return Fill(_("%1 needs a value"), { names });
         if (what.find("disallowed flag override") != std::string::npos && what.starts_with(option->get_single_name() + " "))
-            return names + " takes no value";
+            return Fill(_("%1 takes no value"), { names });
     }
     return what;
 }
@@ -136,13 +138,15 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     AddColor(app, "--back-color", options.backColor, options.backAlpha);
     CLI::Option* font = AddValue(app, "--font", face, "FACE");
     AddFlag(app, "--bold", options.bold);
-    AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale, "a whole number");
-    AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin, "a whole number of pixels");
+    AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale,
+        _("--scale wants a whole number from %1 to %2, not '%3'"));
+    AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin,
+        _("--margin wants a whole number of pixels from %1 to %2, not '%3'"));
     AddFlag(app, "--transparent", options.transparent);
     app.add_option_function<std::string>("--format", [&options](const std::string& text) {
            options.format = FormatFromExtension(text);
            if (!options.format)
-               throw CLI::ValidationError("--format wants png or bmp, not '" + text + "'");
+               throw CLI::ValidationError(Fill(_("--format wants png or bmp, not '%1'"), { text }));
        })
         ->type_name("FORMAT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -170,7 +174,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
         return parsed;
     for (const std::string& extra : app.remaining()) {
         if (extra != "--") { // the first "--", which ended the options
-            parsed.error = "unknown option '" + extra + "'";
+            parsed.error = Fill(_("unknown option '%1'"), { extra });
             return parsed;
         }
     }
@@ -190,17 +194,19 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
         char color[8];
         std::snprintf(color, sizeof color, "#%02X%02X%02X", RedOf(options.textColor), GreenOf(options.textColor),
             BlueOf(options.textColor));
-        parsed.error = std::string(options.transparent ? "--transparent" : "a translucent colour")
-            + " needs a text colour other than the background's; both are " + color;
+        parsed.error = Fill(options.transparent
+                ? _("--transparent needs a text colour other than the background's; both are %1")
+                : _("a translucent colour needs a text colour other than the background's; both are %1"),
+            { color });
         return parsed;
     }
     if (batchOption->count() != 0) {
         // Each line names its file and its text; one more of either would be a guess.
         options.batch = batch;
         if (!options.texts.empty())
-            parsed.error = "--batch takes the texts from its lines; give no TEXT or '-' with it";
+            parsed.error = _("--batch takes the texts from its lines; give no TEXT or '-' with it");
         else if (output->count() != 0)
-            parsed.error = "--batch takes the output files from its lines; give no -o with it";
+            parsed.error = _("--batch takes the output files from its lines; give no -o with it");
         return parsed;
     }
 
@@ -209,13 +215,13 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
     std::erase(options.texts, "-");
     options.readStandardInput = standardInput != 0;
     if (standardInput > 1)
-        parsed.error = "'-' given twice";
+        parsed.error = _("'-' given twice");
     else if (standardInput != 0 && !options.texts.empty())
-        parsed.error = "give the text either as TEXT or as '-' (standard input), not both";
+        parsed.error = _("give the text either as TEXT or as '-' (standard input), not both");
     else if (standardInput == 0 && options.texts.empty())
-        parsed.error = "no text: give TEXT, or '-' to read it from standard input";
+        parsed.error = _("no text: give TEXT, or '-' to read it from standard input");
     else if (output->count() == 0)
-        parsed.error = "no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output";
+        parsed.error = _("no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output");
     return parsed;
 }
 

@@ -1,13 +1,14 @@
 #include "cli/PictureMaker.h"
 
 #include "export/ImageFormat.h"
-#include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "cli/FaceCacheFile.h"
+#include "cli/Translation.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
+#include "render/Messages.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
@@ -32,9 +33,9 @@ std::string NameOf(char32_t c)
 std::string FaceWarning(const std::string& face, bool bold)
 {
     const std::string used = CFallbackFont(face, bold).ResolvedFamily();
-    const std::string instead = used.empty() ? std::string("no installed font draws Japanese") : "used '" + used + "' instead";
     if (!CFallbackFont::IsInstalledFamily(face))
-        return "warning: no installed font is called '" + face + "'; " + instead;
+        return used.empty() ? Fill(_("warning: no installed font is called '%1'; no installed font draws Japanese"), { face })
+                            : Fill(_("warning: no installed font is called '%1'; used '%2' instead"), { face, used });
     // The font list's name for the face is one of the family's names; only
     // when it is not the one given does fontconfig need asking.
     if (used == face)
@@ -42,7 +43,10 @@ std::string FaceWarning(const std::string& face, bool bold)
     const std::vector<std::string> names = InstalledFamilyNames(face);
     if (std::find(names.begin(), names.end(), used) != names.end())
         return {};
-    return "warning: '" + face + "' cannot draw Japanese, so the font list does not offer it; " + instead;
+    return used.empty()
+        ? Fill(_("warning: '%1' cannot draw Japanese, so the font list does not offer it; no installed font draws Japanese"),
+            { face })
+        : Fill(_("warning: '%1' cannot draw Japanese, so the font list does not offer it; used '%2' instead"), { face, used });
 }
 
 std::string WhyRefused(const SourceTextCheck& check)
@@ -50,24 +54,47 @@ std::string WhyRefused(const SourceTextCheck& check)
     using Problem = SourceTextCheck::Problem;
     switch (check.problem) {
     case Problem::NotUtf8:
-        return "the text is not UTF-8 (at byte " + std::to_string(check.byteOffset) + ")";
+        return Fill(_("the text is not UTF-8 (at byte %1)"), { std::to_string(check.byteOffset) });
     case Problem::HasNul:
-        return "the text holds a NUL (U+0000, at byte " + std::to_string(check.byteOffset) + ")";
+        return Fill(_("the text holds a NUL (U+0000, at byte %1)"), { std::to_string(check.byteOffset) });
     case Problem::NoShiftJisForm:
         if (const char32_t standIn = FullWidthStandIn(check.offender))
-            return "the text holds " + NameOf(check.offender) + ", which Shift-JIS would turn into "
-                + (check.offender == 0xA5 ? "\\" : "~") + "; type the full-width " + NameOf(standIn) + " instead";
-        return "the text holds " + NameOf(check.offender) + ", which Shift-JIS cannot write";
+            return Fill(_("the text holds %1, which Shift-JIS would turn into %2; type the full-width %3 instead"),
+                { NameOf(check.offender), check.offender == 0xA5 ? "\\" : "~", NameOf(standIn) });
+        return Fill(_("the text holds %1, which Shift-JIS cannot write"), { NameOf(check.offender) });
     case Problem::TooManyLines:
-        return "the text has " + std::to_string(check.lineCount) + " lines; a picture holds at most "
-            + std::to_string(kMaxSourceTextLines);
+        return Fill(_("the text has %1 lines; a picture holds at most %2"),
+            { std::to_string(check.lineCount), std::to_string(kMaxSourceTextLines) });
     case Problem::TooLong:
-        return "the text takes " + std::to_string(check.byteCount) + " bytes in Shift-JIS; at most "
-            + std::to_string(kMaxSourceTextBytes) + " fit (a line break counts 2)";
+        return Fill(_("the text takes %1 bytes in Shift-JIS; at most %2 fit (a line break counts 2)"),
+            { std::to_string(check.byteCount), std::to_string(kMaxSourceTextBytes) });
     case Problem::None:
         break;
     }
     return {};
+}
+
+std::string NoFormatProblem(const std::string& path)
+{
+    return Fill(_("%1: the name must end in .%2 or .%3, or --format must say which"),
+        { path, kImageExtensions[0], kImageExtensions[1] });
+}
+
+std::string BmpProblem(const std::string& path, bool transparent)
+{
+    return Fill(transparent ? _("%1: BMP cannot be transparent; write a .png file, or leave out --transparent")
+                            : _("%1: BMP cannot be transparent; write a .png file, or give opaque colours"),
+        { path });
+}
+
+// What the layout told the window, as a line in the locale's language.
+std::string GenerationProblem(const std::string& message)
+{
+    if (message == kMessageLineTooWide)
+        return _("a line is too wide for the picture; make the lines shorter");
+    if (message == kMessageNoSourceText)
+        return _("the text is empty");
+    return std::string(FirstLine(message));
 }
 
 } // namespace
@@ -86,33 +113,36 @@ std::string OutputFileProblem(const std::string& path, const RenderOptions& opti
 {
     const std::optional<ImageFormat> format = options.format ? options.format : FormatFromFileName(path);
     if (!format)
-        return std::string(FirstLine(kMessageUnsupportedFormat)) + " " + path + ": the name must end in ."
-            + kImageExtensions[0] + " or ." + kImageExtensions[1] + ", or --format must say which";
+        return NoFormatProblem(path);
     if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))
-        return std::string(FirstLine(kMessageBmpNotTransparent)) + " " + path + ": BMP cannot be transparent; write a .png file, or "
-            + (options.transparent ? "leave out --transparent" : "give opaque colours");
+        return BmpProblem(path, options.transparent);
     return {};
 }
 
 std::string SaveFailure(const SaveResult& saved, const std::string& path)
 {
-    std::string why;
-    switch (saved.notAFile) {
-    case NotAFile::Socket:
-        why = "a socket, which takes no picture";
-        break;
-    case NotAFile::BlockDevice:
-        why = "a block device, which a picture would overwrite; write to a file";
-        break;
-    case NotAFile::Terminal:
-        why = "a terminal; redirect it, or write to a file";
-        break;
-    case NotAFile::None:
-        if (saved.systemError != 0)
-            why = std::strerror(saved.systemError);
+    switch (saved.status) {
+    case SaveStatus::UnsupportedFormat:
+        return NoFormatProblem(path);
+    case SaveStatus::BmpNotTransparent:
+        return BmpProblem(path, false);
+    case SaveStatus::Saved:
+    case SaveStatus::WriteFailed:
         break;
     }
-    return std::string(FirstLine(saved.message)) + (why.empty() ? std::string() : " " + path + ": " + why);
+    switch (saved.notAFile) {
+    case NotAFile::Socket:
+        return Fill(_("cannot save the picture to %1: a socket, which takes no picture"), { path });
+    case NotAFile::BlockDevice:
+        return Fill(_("cannot save the picture to %1: a block device, which a picture would overwrite; write to a file"), { path });
+    case NotAFile::Terminal:
+        return Fill(_("cannot save the picture to %1: a terminal; redirect it, or write to a file"), { path });
+    case NotAFile::None:
+        break;
+    }
+    if (saved.systemError == 0)
+        return Fill(_("cannot save the picture to %1"), { path });
+    return Fill(_("cannot save the picture to %1: %2"), { path, std::strerror(saved.systemError) });
 }
 
 CPictureMaker::CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem)
@@ -155,14 +185,14 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     }
     if (needsFont) {
         if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(input.sourceText, input.fallbackFace, input.bold)) {
-            problems.push_back("no installed font can draw " + NameOf(*missing)
-                + "; install a Japanese font, such as fonts-ipafont-gothic");
+            problems.push_back(Fill(_("no installed font can draw %2 (%1); install a Japanese font, such as fonts-ipafont-gothic"),
+                { CodePointToUtf8(*missing), CodePointNumber(*missing) }));
             return {};
         }
     }
     const GenerationResult picture = GeneratePicture(input);
     for (const std::string& message : picture.messages)
-        problems.emplace_back(FirstLine(message));
+        problems.push_back(GenerationProblem(message));
     if (picture.canvas.IsNull())
         return {};
     return PrepareOutput(picture.Picture(), { .scale = m_options.scale, .margin = m_options.margin,

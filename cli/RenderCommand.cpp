@@ -4,10 +4,10 @@
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/PictureMaker.h"
+#include "cli/Translation.h"
 #include "export/FileSystem.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "export/SaveMessages.h"
 #include "render/FontList.h"
 
 #include <cerrno>
@@ -22,12 +22,12 @@ namespace {
 // More than the longest text that fits, by far; reading stops here.
 constexpr size_t kMaxInputBytes = 1 << 20;
 
-constexpr const char* kUsage = "Usage: kanapix-render [options] -o FILE TEXT...\n"
-                               "       kanapix-render [options] -o FILE -\n"
-                               "       kanapix-render [options] --batch FILE\n";
-constexpr const char* kTryHelp = "Try 'kanapix-render --help'.\n";
+constexpr const char* kUsage = N_("Usage: kanapix-render [options] -o FILE TEXT...\n"
+                                  "       kanapix-render [options] -o FILE -\n"
+                                  "       kanapix-render [options] --batch FILE\n");
+constexpr const char* kTryHelp = N_("Try 'kanapix-render --help'.\n");
 
-constexpr const char* kHelp = R"(Draws a short Japanese text as a kanapix picture: kana in kanapix's own
+constexpr const char* kHelp = N_(R"(Draws a short Japanese text as a kanapix picture: kana in kanapix's own
 glyphs, every other character in an installed font, up to three lines, at
 most 398 x 72 pixels. The picture is the same as the window makes.
 
@@ -85,7 +85,7 @@ Errors are printed on one line starting with "kanapix-render: ".
 Exit status: 0 the picture was written (in a batch: every picture); 1 no
 picture (the reason is printed) or a file or standard output could not be
 written; 2 wrong usage.
-)";
+)");
 
 // Standard input, less a byte-order mark at its start and one line break at
 // its very end.
@@ -105,7 +105,7 @@ ReadStatus ReadStandardInput(std::string& text, CFileSystem& fileSystem)
 int UsageError(const std::string& what)
 {
     Complain(what);
-    std::cerr << kTryHelp;
+    std::cerr << _(kTryHelp);
     return kExitUsage;
 }
 
@@ -118,7 +118,7 @@ int WriteStandardOutput(std::string_view text, CFileSystem& fileSystem)
 int PrintOrComplain(std::string_view text, CFileSystem& fileSystem)
 {
     if (const int error = WriteStandardOutput(text, fileSystem)) {
-        Complain(std::string("cannot write to standard output: ") + std::strerror(error));
+        Complain(Fill(_("cannot write to standard output: %1"), { std::strerror(error) }));
         return kExitNoPicture;
     }
     return kExitPicture;
@@ -134,7 +134,7 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
     if (const std::string problem = OutputFileProblem(options.output, checked); !problem.empty())
         return UsageError(problem);
     if (toStandardOutput && fileSystem.IsTerminal(STDOUT_FILENO))
-        return UsageError("standard output is a terminal; redirect it, or give -o FILE");
+        return UsageError(_("standard output is a terminal; redirect it, or give -o FILE"));
 
     std::string utf8;
     if (options.readStandardInput) {
@@ -142,10 +142,10 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
         case ReadStatus::Read:
             break;
         case ReadStatus::TooLong:
-            Complain("the text is far too long: more than " + std::to_string(kMaxInputBytes) + " bytes");
+            Complain(Fill(_("the text is far too long: more than %1 bytes"), { std::to_string(kMaxInputBytes) }));
             return kExitNoPicture;
         case ReadStatus::Failed:
-            Complain(std::string("cannot read standard input: ") + std::strerror(errno));
+            Complain(Fill(_("cannot read standard input: %1"), { std::strerror(errno) }));
             return kExitNoPicture;
         }
     } else {
@@ -162,7 +162,7 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
             const std::vector<uint8_t> bytes = options.format == ImageFormat::Bmp ? EncodeBmp(picture) : EncodePng(picture);
             const int error = bytes.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, bytes, fileSystem);
             if (error != 0)
-                problems.push_back(std::string(FirstLine(kMessageSaveFailed)) + " standard output: " + std::strerror(error));
+                problems.push_back(Fill(_("cannot save the picture to standard output: %1"), { std::strerror(error) }));
             written = error == 0;
         }
     } else {
@@ -184,13 +184,13 @@ int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSy
     const RenderOptions& options = parsed.options;
     switch (options.action) {
     case RenderOptions::Action::Help:
-        return PrintOrComplain(std::string(kUsage) + '\n' + kHelp, fileSystem);
+        return PrintOrComplain(std::string(_(kUsage)) + '\n' + _(kHelp), fileSystem);
     case RenderOptions::Action::Version:
         return PrintOrComplain("kanapix-render " KANAPIX_VERSION "\n", fileSystem);
     case RenderOptions::Action::ListFonts: {
         const std::vector<std::string> faces = ListFallbackFaces();
         if (faces.empty()) {
-            Complain("no installed font draws Japanese; install one, such as fonts-ipafont-gothic");
+            Complain(_("no installed font draws Japanese; install one, such as fonts-ipafont-gothic"));
             return kExitNoPicture;
         }
         std::string list;

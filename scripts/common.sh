@@ -9,12 +9,13 @@ KANAPIX_PACKAGES=(
   qt6-base-dev libfreetype-dev libfontconfig-dev libpng-dev
   qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth gettext
 )
 
-# What the tests add: the Japanese locale our users run, and a CJK face that
+# What the tests add: the Japanese locale our users run (with the C library's
+# Japanese messages, which kanapix-render's lines quote), and a CJK face that
 # sorts before the Japanese ones (as it does on many desktops).
-KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback bash-completion)
+KANAPIX_TEST_PACKAGES=(locales libc-l10n fonts-droid-fallback bash-completion)
 
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {

@@ -81,6 +81,15 @@ protected:
                                                << "  <cachedir>" << (m_io / "cache") << "</cachedir>\n"
                                                << "</fontconfig>\n";
         m_environment["XDG_CACHE_HOME"] = m_io / "cache-home";
+        // The program runs in the test's locale, as fontconfig sees it, but
+        // says its messages in English, in whose words the tests compare
+        // them; a test of the messages' language sets LC_ALL itself.
+        if (const char* locale = std::getenv("LC_ALL")) {
+            m_environment["LC_ALL"] = std::nullopt;
+            m_environment["LANG"] = locale;
+        }
+        m_environment["LC_MESSAGES"] = "C.UTF-8";
+        m_environment["LANGUAGE"] = std::nullopt;
     }
 
     // Standard output goes to a file, or to terminal when given; standard
@@ -521,7 +530,7 @@ TEST_F(RenderCliTest, AnOutputThatIsNoFileIsRefused)
         SCOPED_TRACE(c.name);
         const Outcome outcome = Run({ "-o", c.name, "がい" });
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageSaveFailed) + " " + c.name + ": " + c.why + "\n");
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(c.name) + ": " + c.why + "\n");
     }
     char noise[16];
     EXPECT_EQ(read(terminal, noise, sizeof noise), -1);
@@ -584,23 +593,21 @@ TEST_F(RenderCliTest, TheFormatAskedForWinsOverTheName)
     EXPECT_EQ(ReadBytes(m_folder / "two.png"), EncodeBmp(expected.Picture()));
 }
 
-TEST_F(RenderCliTest, ABmpCannotBeTransparentSaysTheWindowsMessage)
+TEST_F(RenderCliTest, ABmpCannotBeTransparent)
 {
     const Outcome outcome = Run({ "--transparent", "-o", "a.bmp", "がい" });
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageBmpNotTransparent)
-            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
-              "Try 'kanapix-render --help'.\n");
+    EXPECT_EQ(outcome.err, "kanapix-render: a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+                           "Try 'kanapix-render --help'.\n");
     EXPECT_TRUE(m_folder.Names().empty());
 }
 
-TEST_F(RenderCliTest, AnUnsupportedFormatIsRefusedWithTheWindowsMessage)
+TEST_F(RenderCliTest, AnUnsupportedFormatIsRefused)
 {
-    const std::string sentence = std::string(kMessageUnsupportedFormat).substr(0, std::string(kMessageUnsupportedFormat).find('\n'));
     for (const char* name : { "a.jpg", "a", "a.ｐｎｇ", "a.png.txt" }) {
         const Outcome outcome = Run({ "-o", name, "がい" });
         EXPECT_EQ(outcome.status, 2) << name;
-        EXPECT_EQ(outcome.err, "kanapix-render: " + sentence + " " + name + ": the name must end in .png or .bmp, or --format must say which\n"
+        EXPECT_EQ(outcome.err, "kanapix-render: " + std::string(name) + ": the name must end in .png or .bmp, or --format must say which\n"
                 "Try 'kanapix-render --help'.\n") << name;
         EXPECT_TRUE(m_folder.Names().empty()) << name;
     }
@@ -653,9 +660,9 @@ TEST_F(RenderCliTest, GenerationMessagesArePrintedByTheirSentence)
         std::string err;
     };
     const Case cases[] = {
-        { { "-o", "a.png", "" }, "", "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
-        { { "-o", "a.png", "-" }, "\n\n", "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
-        { { "-o", "a.bmp", tooWide }, "", "kanapix-render: " + FirstLine(kMessageLineTooWide) + "\n" },
+        { { "-o", "a.png", "" }, "", "kanapix-render: the text is empty\n" },
+        { { "-o", "a.png", "-" }, "\n\n", "kanapix-render: the text is empty\n" },
+        { { "-o", "a.bmp", tooWide }, "", "kanapix-render: a line is too wide for the picture; make the lines shorter\n" },
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments, c.input);
@@ -686,7 +693,7 @@ TEST_F(RenderCliTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
     for (const Case& c : cases) {
         const Outcome outcome = Run({ "-o", c.name, "がい" });
         EXPECT_EQ(outcome.status, 1) << c.name;
-        EXPECT_EQ(outcome.err, "kanapix-render: " + FirstLine(kMessageSaveFailed) + " " + c.name + ": " + c.reason + "\n");
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(c.name) + ": " + c.reason + "\n");
     }
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "old.png", "read-only.png", "taken.png" }));
     EXPECT_EQ(ReadText(m_folder / "old.png"), "old");
@@ -810,6 +817,80 @@ TEST_F(RenderCliTest, WithoutAJapaneseFontWhatCannotBeDrawnIsRefused)
         EXPECT_EQ(fs::exists(m_folder / "a.png"), c.status == 0);
         EXPECT_EQ(outcome.out, "");
     }
+    // In Japanese, the window's own sentence.
+    m_environment["LC_MESSAGES"] = "ja_JP.UTF-8";
+    EXPECT_EQ(Run({ "-o", "a.png", "漢字" }).err, "kanapix-render: " + FirstLine(NoFontDrawsMessage(U'漢').c_str()) + "\n");
+    EXPECT_EQ(Run({ "--list-fonts" }).err,
+        "kanapix-render: 日本語を描けるフォントがインストールされていません。fonts-ipafont-gothic などをインストールしてください\n");
+}
+
+// kanapix-render speaks the language of LC_MESSAGES (or what stands for it),
+// one language a line: English, or Japanese with the window's own sentences.
+TEST_F(RenderCliTest, MessagesAreInTheLanguageOfTheLocale)
+{
+    struct Locale {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> environment;
+        bool japanese;
+    };
+    const Locale locales[] = {
+        { "LC_ALL=C.UTF-8", { { "LC_ALL", "C.UTF-8" } }, false },
+        { "LC_ALL=ja_JP.UTF-8", { { "LC_ALL", "ja_JP.UTF-8" } }, true },
+        { "LANG=ja_JP.UTF-8", { { "LANG", "ja_JP.UTF-8" } }, true },
+        { "LANG=ja_JP.UTF-8 LC_MESSAGES=C.UTF-8", { { "LANG", "ja_JP.UTF-8" }, { "LC_MESSAGES", "C.UTF-8" } }, false },
+        // The C locale is English whatever LANGUAGE asks, as in every GNU program.
+        { "LANG=C LANGUAGE=ja", { { "LANG", "C" }, { "LANGUAGE", "ja" } }, false },
+    };
+    const std::string tryHelp = "詳しくは 'kanapix-render --help' を実行してください。\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string japanese; // the whole of standard error, or for --help a line of standard output
+    };
+    const Case cases[] = {
+        { { "--scale", "9", "-o", "a.png", "x" }, "", 2,
+            "kanapix-render: --scale には 1 から 8 までの整数を指定してください ('9' は使えません)\n" + tryHelp },
+        { { "-o", "a.txt", "x" }, "", 2,
+            "kanapix-render: " + FirstLine(kMessageUnsupportedFormat)
+                + "a.txt: 名前の最後を .png か .bmp にするか、--format で形式を指定してください\n" + tryHelp },
+        { { "--transparent", "-o", "a.bmp", "x" }, "", 2,
+            "kanapix-render: " + FirstLine(kMessageBmpNotTransparent)
+                + "a.bmp: .png のファイルに書くか、--transparent を外してください\n" + tryHelp },
+        { { "-o", "missing/a.png", "x" }, "", 1,
+            "kanapix-render: " + FirstLine(kMessageSaveFailed) + "missing/a.png: そのようなファイルやディレクトリはありません\n" },
+        { { "-o", "a.png", "" }, "", 1, "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.png", std::string(60, 'W') }, "", 1, "kanapix-render: " + FirstLine(kMessageLineTooWide) + "\n" },
+        { { "--batch", "-" }, "a.png\tx\\q\nb.png\n", 1,
+            "kanapix-render: -:1: TEXT の '\\q' はエスケープではありません (使えるのは \\n、\\t、\\\\ です)\n"
+            "kanapix-render: -:2: OUTPUT と TEXT の間にタブがありません\n" },
+        { { "--help" }, "", 0, "  --bold                それらの文字を太字で描きます\n" },
+    };
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.what);
+        for (const char* name : { "LC_ALL", "LANG", "LC_MESSAGES", "LANGUAGE" })
+            m_environment[name] = std::nullopt;
+        for (const auto& [name, value] : locale.environment)
+            m_environment[name] = value;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, c.input);
+            EXPECT_EQ(outcome.status, c.status);
+            const std::string& said = c.status == 0 ? outcome.out : outcome.err;
+            ASSERT_FALSE(said.empty());
+            if (!locale.japanese) {
+                // Every argument is ASCII, so a byte past it is Japanese in an English line.
+                EXPECT_TRUE(std::all_of(said.begin(), said.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+                    << said;
+            } else if (c.status == 0) {
+                EXPECT_NE(said.find(c.japanese), std::string::npos) << said;
+                EXPECT_TRUE(said.starts_with("使い方: kanapix-render [オプション] -o FILE TEXT...\n")) << said;
+            } else {
+                EXPECT_EQ(said, c.japanese);
+            }
+            EXPECT_FALSE(fs::exists(m_folder / "a.png"));
+        }
+    }
 }
 
 // A terminal whose other end the test reads.
@@ -869,10 +950,10 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
             + at + "3: no OUTPUT before the tab\n"
             + at + "4: unknown escape '\\q' in TEXT (\\n, \\t and \\\\ are known)\n"
             + at + "5: the text holds U+1F600 (😀), which Shift-JIS cannot write\n"
-            + at + "6: " + FirstLine(kMessageLineTooWide) + "\n"
-            + at + "7: " + FirstLine(kMessageSaveFailed) + " missing/f.png: No such file or directory\n"
-            + at + "8: " + FirstLine(kMessageUnsupportedFormat) + " g.jpg: the name must end in .png or .bmp, or --format must say which\n"
-            + at + "12: " + FirstLine(kMessageNoSourceText) + "\n"
+            + at + "6: a line is too wide for the picture; make the lines shorter\n"
+            + at + "7: cannot save the picture to missing/f.png: No such file or directory\n"
+            + at + "8: g.jpg: the name must end in .png or .bmp, or --format must say which\n"
+            + at + "12: the text is empty\n"
             + at + "13: the text has 4 lines; a picture holds at most 3\n");
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "good.png", "h.bmp", "i.png" }));
     const std::pair<std::string, std::string> written[] = { { "good.png", "がい" }, { "h.bmp", "漢字\nABC" }, { "i.png", "かな \\ ABC" } };
@@ -898,8 +979,8 @@ TEST_F(RenderCliTest, ALongBatchWritesAndReportsAsOneLineAfterAnother)
         const std::string text = kana[line % 5] + std::to_string(line);
         if (line % 7 == 0) {
             batch += "missing/x.png\t" + text + "\n";
-            expectedErr += "kanapix-render: -:" + std::to_string(line) + ": " + std::string(FirstLine(kMessageSaveFailed))
-                + " missing/x.png: No such file or directory\n";
+            expectedErr += "kanapix-render: -:" + std::to_string(line)
+                + ": cannot save the picture to missing/x.png: No such file or directory\n";
             continue;
         }
         const char* const spellings[] = { "same.png", "./same.png", "sub/../same.png" };
@@ -937,10 +1018,8 @@ TEST_F(RenderCliTest, ABatchLineIsRefusedWhereTheSinglePictureWouldBeAUsageError
     const Outcome outcome = Run({ "--transparent", "--batch", "-" }, "a.bmp\tか\nb.png\tか\n-\tか\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-        "kanapix-render: -:1: " + FirstLine(kMessageBmpNotTransparent)
-            + " a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
-              "kanapix-render: -:3: "
-            + FirstLine(kMessageUnsupportedFormat) + " -: the name must end in .png or .bmp, or --format must say which\n");
+        "kanapix-render: -:1: a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
+        "kanapix-render: -:3: -: the name must end in .png or .bmp, or --format must say which\n");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "b.png" });
 }
 
