@@ -10,8 +10,8 @@
 #include "app/QtColor.h"
 #include "app/SourceTextEdit.h"
 #include "export/PictureFileName.h"
+#include "app/SaveMessages.h"
 #include "export/PngWriter.h"
-#include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
@@ -106,8 +106,9 @@ std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
 {
     auto data = std::make_unique<QMimeData>();
     data->setImageData(PictureImage(picture));
-    const std::vector<uint8_t> png = EncodePng(picture);
-    data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    // Without the PNG (no memory for it), the image alone still pastes.
+    if (const Saved<std::vector<uint8_t>> png = EncodePng(picture))
+        data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size())));
     return data;
 }
 
@@ -289,9 +290,8 @@ std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
     }
     const CRgbaPicture picture = OutputPicture();
     const QString path = QDir(m_dragFolder->path()).filePath(QString::fromStdString(PictureFileName(Cp932ToUtf8(m_strSourceText))));
-    const SaveResult saved = SavePicture(picture, QFile::encodeName(path).toStdString());
-    if (saved.status != SaveStatus::Saved) {
-        ShowMessage(saved.message);
+    if (const Saved<> saved = SavePicture(picture, QFile::encodeName(path).toStdString()); !saved) {
+        ShowMessage(SaveErrorMessage(saved.error()));
         return nullptr;
     }
     std::unique_ptr<QMimeData> data = PictureMimeData(picture);
@@ -448,14 +448,13 @@ void CFontImageDlg::OnSave()
     if (path.isEmpty())
         return;
     // A named pipe that nobody reads would hang the window: refused instead.
-    const SaveResult saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString(), CFileSystem::System(),
-        FifoReader::Required);
+    const Saved<> saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString(), { .fifo = FifoReader::Required });
     // Only a folder that took a picture: Qt's file dialog can hang reading
     // a special folder such as /proc, which a refused save must not lead back to.
-    if (saved.status == SaveStatus::Saved)
+    if (saved)
         m_strSaveFolder = QFileInfo(path).absolutePath();
-    if (!saved.message.empty())
-        ShowMessage(saved.message);
+    else
+        ShowMessage(SaveErrorMessage(saved.error()));
 }
 
 void CFontImageDlg::OnOK()

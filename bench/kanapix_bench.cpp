@@ -40,7 +40,7 @@ void BM_EncodePng(benchmark::State& state, const char* utf8, Color text, Color b
     const GenerationResult picture = Generated(Input(utf8, text, back), state);
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::vector<uint8_t> file = EncodePng(picture.Picture());
+        const std::vector<uint8_t> file = *EncodePng(PrepareOutput(picture.Picture(), {}));
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
@@ -55,7 +55,7 @@ void BM_EncodeBmp(benchmark::State& state, const char* utf8)
 {
     const GenerationResult picture = Generated(Input(utf8), state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeBmp(picture.Picture()).data());
+        benchmark::DoNotOptimize(EncodeBmp(PrepareOutput(picture.Picture(), {}))->data());
 }
 BENCHMARK_CAPTURE(BM_EncodeBmp, kana, kKanaText);
 BENCHMARK_CAPTURE(BM_EncodeBmp, mixed, kMixedText);
@@ -68,7 +68,7 @@ void BM_GenerateAndEncodePng(benchmark::State& state, const char* utf8, Color te
     Generated(input, state);
     for (auto _ : state) {
         const GenerationResult picture = GeneratePicture(input);
-        benchmark::DoNotOptimize(EncodePng(picture.Picture()).data());
+        benchmark::DoNotOptimize(EncodePng(PrepareOutput(picture.Picture(), {}))->data());
     }
 }
 BENCHMARK_CAPTURE(BM_GenerateAndEncodePng, kana, kKanaText, kBlack, kWhite);

@@ -30,18 +30,18 @@ int main(int argc, char** argv)
     const GenerationResult first = GeneratePicture(input);
     if (first.canvas.IsNull())
         return 1;
-    size_t bytes = EncodePng(first.Picture()).size();
-    bytes += EncodeBmp(first.Picture()).size();
+    size_t bytes = EncodePng(PrepareOutput(first.Picture(), {}))->size();
+    bytes += EncodeBmp(PrepareOutput(first.Picture(), {}))->size();
     for (int i = 0; i < count; ++i) {
         if (step == "generate" || step == "both") {
             const GenerationResult picture = GeneratePicture(input);
             bytes += static_cast<size_t>(picture.nPictureWidth);
             if (step == "both")
-                bytes += EncodePng(picture.Picture()).size();
+                bytes += EncodePng(PrepareOutput(picture.Picture(), {}))->size();
         } else if (step == "png") {
-            bytes += EncodePng(first.Picture()).size();
+            bytes += EncodePng(PrepareOutput(first.Picture(), {}))->size();
         } else {
-            bytes += EncodeBmp(first.Picture()).size();
+            bytes += EncodeBmp(PrepareOutput(first.Picture(), {}))->size();
         }
     }
     return bytes == 0 ? 1 : 0;

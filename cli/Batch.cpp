@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include "cli/EncoderPool.h"
 #include "cli/LineReader.h"
 #include "cli/PictureMaker.h"
 #include "cli/Translation.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -18,10 +18,8 @@
 #include <future>
 #include <iostream>
 #include <malloc.h>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -33,15 +31,16 @@ namespace {
 // Below this many lines a batch is over before a progress line would help.
 constexpr size_t kProgressFromLines = 101;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Replaces chunk with the next bytes of fd (ReadAll with no room stops after
-// the first read that gives any); empty at the end. False, with errno set,
-// when reading fails.
-bool ReadChunk(int fd, std::string& chunk, CFileSystem& fileSystem = CFileSystem::System())
+// the first read that gives any); empty at the end. The errno value when
+// reading fails.
+Expected<void, int> ReadChunk(int fd, std::string& chunk, CFileSystem& fileSystem = CFileSystem::System())
 {
     chunk.clear();
-    return ReadAll(fd, 0, chunk, fileSystem) != ReadStatus::Failed;
+    const Expected<void, ReadError> read = ReadAll(fd, 0, chunk, fileSystem);
+    if (!read && !read.error().tooLong)
+        return Unexpected(read.error().systemError);
+    return {};
 }
 
 // The lines of fd from where it stands, which it is put back to, when fd is
@@ -58,7 +57,7 @@ std::optional<size_t> CountLines(int fd)
     std::string chunk;
     size_t lines = 0;
     bool read = true;
-    while ((read = ReadChunk(fd, chunk)) && !chunk.empty()) {
+    while ((read = ReadChunk(fd, chunk).has_value()) && !chunk.empty()) {
         reader.Feed(chunk);
         while (reader.Next())
             ++lines;
@@ -111,96 +110,12 @@ private:
     bool m_shown { false };
 };
 
-// Compressing takes most of a picture's time: the other cores encode while
-// this thread lays out the next lines and writes the finished files in line
-// order, so that the files and messages are those of one line after another.
-class CEncoders {
-public:
-    // Each file in format, or by its name's extension when none is given.
-    CEncoders(unsigned helpers, std::optional<ImageFormat> format)
-        : m_format(format)
-    {
-        // A system that refuses more threads leaves the work to fewer, or to Take alone.
-        try {
-            for (unsigned i = 0; i < helpers; ++i)
-                m_threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-        }
-    }
-    CEncoders(const CEncoders&) = delete;
-    CEncoders& operator=(const CEncoders&) = delete;
-    ~CEncoders()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-
-    std::future<EncodedFile> Encode(CRgbaPicture picture, std::string path)
-    {
-        std::packaged_task<EncodedFile()> task(
-            [picture = std::move(picture), path = std::move(path), format = m_format] { return EncodeFile(picture, path, format); });
-        std::future<EncodedFile> encoded = task.get_future();
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-        return encoded;
-    }
-
-    // Waits for encoded, lending a hand with the queue meanwhile (with no
-    // helper threads, this is where every picture is encoded).
-    EncodedFile Take(std::future<EncodedFile>& encoded)
-    {
-        while (encoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            std::optional<std::packaged_task<EncodedFile()>> task = Next(false);
-            if (!task) {
-                encoded.wait();
-                break;
-            }
-            (*task)();
-        }
-        return encoded.get();
-    }
-
-private:
-    std::optional<std::packaged_task<EncodedFile()>> Next(bool wait)
-    {
-        std::unique_lock lock(m_mutex);
-        if (wait)
-            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-        if (m_tasks.empty())
-            return std::nullopt;
-        std::packaged_task<EncodedFile()> task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-        return task;
-    }
-
-    void Work()
-    {
-        while (std::optional<std::packaged_task<EncodedFile()>> task = Next(true))
-            (*task)();
-    }
-
-    std::optional<ImageFormat> m_format;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::packaged_task<EncodedFile()>> m_tasks;
-    bool m_stopping { false };
-    std::vector<std::thread> m_threads;
-};
-
 // A line on its way: its messages so far, and its file once encoded.
 struct PendingLine {
     size_t number { 0 };
     std::string output;
     std::vector<std::string> problems;
-    std::optional<std::future<EncodedFile>> encoded;
+    std::optional<std::future<CEncoderPool::Encoded>> encoded;
 };
 
 // Why a backslash before the character at the start of s (not empty) is no
@@ -229,7 +144,7 @@ BatchLine ParseBatchLine(std::string_view line)
 {
     BatchLine parsed;
     // Past the start, a mark comes of files run together; left in, it would start a file's name.
-    if (line.find(kByteOrderMark) != std::string_view::npos) {
+    if (line.find(kUtf8ByteOrderMark) != std::string_view::npos) {
         parsed.error = _("a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one");
         return parsed;
     }
@@ -296,15 +211,16 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     // Enough lines ahead to keep every core busy, few enough to hold little memory.
     const size_t ahead = 2 * size_t { cores } + 2;
     std::deque<PendingLine> pending;
-    CEncoders encoders(cores - 1, options.format);
+    CEncoderPool encoders(cores - 1);
 
     const auto finish = [&](PendingLine& line) {
         bool written = false;
         if (line.encoded) {
-            const SaveResult saved = WriteEncodedFile(encoders.Take(*line.encoded), line.output, fileSystem);
-            written = saved.status == SaveStatus::Saved;
+            const CEncoderPool::Encoded bytes = encoders.Take(*line.encoded);
+            const Saved<> saved = bytes ? WriteOutputFile(line.output, *bytes, fileSystem) : Unexpected(bytes.error());
+            written = saved.has_value();
             if (!written)
-                line.problems.push_back(SaveFailure(saved, line.output));
+                line.problems.push_back(SaveFailure(saved.error(), line.output));
         }
         allWritten = allWritten && written;
         if (!line.problems.empty()) {
@@ -340,8 +256,9 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
         } else {
             CRgbaPicture picture = maker.Make(parsed.text, line.problems);
             line.output = std::move(parsed.output);
+            // OutputFileProblem has made sure there is a format.
             if (picture.IsValid())
-                line.encoded = encoders.Encode(std::move(picture), line.output);
+                line.encoded = encoders.Encode(std::move(picture), *FormatForPath(line.output, options.format));
         }
         while (pending.size() > ahead || (!pending.empty() && !pending.front().encoded)) {
             finish(pending.front());
@@ -353,8 +270,8 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     std::string chunk;
     int readError = 0;
     for (bool more = true; more;) {
-        if (!ReadChunk(fd, chunk, fileSystem)) {
-            readError = errno;
+        if (const Expected<void, int> read = ReadChunk(fd, chunk, fileSystem); !read) {
+            readError = read.error();
             break;
         }
         more = !chunk.empty();

@@ -95,7 +95,7 @@ void StartFaceCache(const std::string& path)
         const bool ownFile = folder.Get() >= 0 && ::fstatat(folder.Get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFile(info);
         const CDescriptor file(!ownFile ? -1 : ::openat(folder.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.Get() >= 0 && ::fstat(file.Get(), &info) == 0 && IsOwnFile(info)) {
-            if (ReadAll(file.Get(), CFaceCache::kMaxTextBytes, text) != ReadStatus::Read)
+            if (!ReadAll(file.Get(), CFaceCache::kMaxTextBytes, text))
                 text.clear();
         }
     }
@@ -110,7 +110,7 @@ void StoreFaceCache(const std::string& path)
         return;
     // A run as root with a user's HOME must not leave a folder of root's in it,
     // which would keep the user's own runs from their cache.
-    if (!OwnsNearestFolder(path.substr(0, slash)) || CreateFolders(path.substr(0, slash), 0700) != 0)
+    if (!OwnsNearestFolder(path.substr(0, slash)) || !CreateFolders(path.substr(0, slash), 0700))
         return;
     const CDescriptor folder(OpenOwnFolder(path.substr(0, slash)));
     if (folder.Get() < 0)
@@ -119,7 +119,9 @@ void StoreFaceCache(const std::string& path)
     if (::fstatat(folder.Get(), path.c_str() + slash + 1, &info, AT_SYMLINK_NOFOLLOW) == 0 ? !IsOwnFile(info) : errno != ENOENT)
         return;
     // Nobody else can change what the folder holds: the name checked is the one replaced.
-    WriteFileAtomically(path, { reinterpret_cast<const uint8_t*>(text->data()), text->size() }, CFileSystem::System(), 0600);
+    // A cache that could not be kept is looked up again next time.
+    [[maybe_unused]] const Saved<> kept
+        = WriteFileAtomically(path, { reinterpret_cast<const uint8_t*>(text->data()), text->size() }, CFileSystem::System(), 0600);
 }
 
 } // namespace kanapix

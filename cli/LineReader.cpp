@@ -1,5 +1,7 @@
 #include "cli/LineReader.h"
 
+#include "render/TextEncoding.h"
+
 #include <algorithm>
 
 namespace kanapix {
@@ -25,14 +27,13 @@ void CLineReader::End()
 
 std::optional<CLineReader::Line> CLineReader::Next()
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (!m_startChecked) {
         const std::string_view first = std::string_view(m_buffer).substr(m_start);
-        if (!m_ended && first.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(first))
+        if (!m_ended && first.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(first))
             return std::nullopt; // the mark may be cut between chunks
         m_startChecked = true;
-        if (first.starts_with(kByteOrderMark))
-            m_start = m_searched = m_start + kByteOrderMark.size();
+        if (first.starts_with(kUtf8ByteOrderMark))
+            m_start = m_searched = m_start + kUtf8ByteOrderMark.size();
     }
     if (m_afterCr) {
         if (m_start == m_buffer.size() && !m_ended)

@@ -119,18 +119,21 @@ std::string OutputFileProblem(const std::string& path, const RenderOptions& opti
     return {};
 }
 
-std::string SaveFailure(const SaveResult& saved, const std::string& path)
+std::string SaveFailure(const SaveError& error, const std::string& path)
 {
-    switch (saved.status) {
-    case SaveStatus::UnsupportedFormat:
+    switch (error.kind) {
+    case SaveError::Kind::NoFormat:
         return NoFormatProblem(path);
-    case SaveStatus::BmpNotTransparent:
+    case SaveError::Kind::NotOpaque:
         return BmpProblem(path, false);
-    case SaveStatus::Saved:
-    case SaveStatus::WriteFailed:
+    case SaveError::Kind::NotAFile:
+    case SaveError::Kind::System:
         break;
     }
-    switch (saved.notAFile) {
+    // Standard output has no name of its own.
+    if (path == "-" && error.kind == SaveError::Kind::System)
+        return Fill(_("cannot save the picture to standard output: %1"), { std::strerror(error.systemError) });
+    switch (error.notAFile) {
     case NotAFile::Socket:
         return Fill(_("cannot save the picture to %1: a socket, which takes no picture"), { path });
     case NotAFile::BlockDevice:
@@ -140,9 +143,9 @@ std::string SaveFailure(const SaveResult& saved, const std::string& path)
     case NotAFile::None:
         break;
     }
-    if (saved.systemError == 0)
+    if (error.systemError == 0)
         return Fill(_("cannot save the picture to %1"), { path });
-    return Fill(_("cannot save the picture to %1: %2"), { path, std::strerror(saved.systemError) });
+    return Fill(_("cannot save the picture to %1: %2"), { path, std::strerror(error.systemError) });
 }
 
 CPictureMaker::CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem)
@@ -205,9 +208,9 @@ bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::ve
     const CRgbaPicture picture = Make(utf8, problems);
     if (!picture.IsValid())
         return false;
-    const SaveResult saved = WriteEncodedFile(EncodeFile(picture, path, m_options.format), path, m_fileSystem);
-    if (saved.status != SaveStatus::Saved) {
-        problems.push_back(SaveFailure(saved, path));
+    const Saved<> saved = SavePicture(picture, path, { .format = m_options.format, .fileSystem = &m_fileSystem });
+    if (!saved) {
+        problems.push_back(SaveFailure(saved.error(), path));
         return false;
     }
     return true;

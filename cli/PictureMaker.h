@@ -29,10 +29,10 @@ std::string_view FirstLine(std::string_view message);
 // .bmp, or transparency or a translucent colour in a BMP); empty when they can.
 std::string OutputFileProblem(const std::string& path, const RenderOptions& options);
 
-struct SaveResult;
+struct SaveError;
 
-// The line for standard error of a save that failed.
-std::string SaveFailure(const SaveResult& saved, const std::string& path);
+// The line for standard error of a save to path ("-": standard output) that failed.
+std::string SaveFailure(const SaveError& error, const std::string& path);
 
 class CPictureMaker {
 public:

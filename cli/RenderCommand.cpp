@@ -6,9 +6,9 @@
 #include "cli/PictureMaker.h"
 #include "cli/Translation.h"
 #include "export/FileSystem.h"
-#include "export/BmpWriter.h"
-#include "export/PngWriter.h"
+#include "export/SavePicture.h"
 #include "render/FontList.h"
+#include "render/TextEncoding.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,17 +89,17 @@ written; 2 wrong usage.
 
 // Standard input, less a byte-order mark at its start and one line break at
 // its very end.
-ReadStatus ReadStandardInput(std::string& text, CFileSystem& fileSystem)
+Expected<void, ReadError> ReadStandardInput(std::string& text, CFileSystem& fileSystem)
 {
-    if (const ReadStatus status = ReadAll(STDIN_FILENO, kMaxInputBytes, text, fileSystem); status != ReadStatus::Read)
-        return status;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
+    if (Expected<void, ReadError> read = ReadAll(STDIN_FILENO, kMaxInputBytes, text, fileSystem); !read)
+        return read;
+    if (text.starts_with(kUtf8ByteOrderMark))
+        text.erase(0, kUtf8ByteOrderMark.size());
     if (text.ends_with('\n'))
         text.pop_back();
     if (text.ends_with('\r'))
         text.pop_back();
-    return ReadStatus::Read;
+    return {};
 }
 
 int UsageError(const std::string& what)
@@ -109,16 +109,11 @@ int UsageError(const std::string& what)
     return kExitUsage;
 }
 
-// 0, or the errno value of a failed write.
-int WriteStandardOutput(std::string_view text, CFileSystem& fileSystem)
-{
-    return WriteAll(STDOUT_FILENO, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), fileSystem);
-}
-
 int PrintOrComplain(std::string_view text, CFileSystem& fileSystem)
 {
-    if (const int error = WriteStandardOutput(text, fileSystem)) {
-        Complain(Fill(_("cannot write to standard output: %1"), { std::strerror(error) }));
+    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (const Saved<> written = WriteAll(STDOUT_FILENO, bytes, fileSystem); !written) {
+        Complain(Fill(_("cannot write to standard output: %1"), { std::strerror(written.error().systemError) }));
         return kExitNoPicture;
     }
     return kExitPicture;
@@ -138,14 +133,10 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
 
     std::string utf8;
     if (options.readStandardInput) {
-        switch (ReadStandardInput(utf8, fileSystem)) {
-        case ReadStatus::Read:
-            break;
-        case ReadStatus::TooLong:
-            Complain(Fill(_("the text is far too long: more than %1 bytes"), { std::to_string(kMaxInputBytes) }));
-            return kExitNoPicture;
-        case ReadStatus::Failed:
-            Complain(Fill(_("cannot read standard input: %1"), { std::strerror(errno) }));
+        if (const Expected<void, ReadError> read = ReadStandardInput(utf8, fileSystem); !read) {
+            Complain(read.error().tooLong
+                    ? Fill(_("the text is far too long: more than %1 bytes"), { std::to_string(kMaxInputBytes) })
+                    : Fill(_("cannot read standard input: %1"), { std::strerror(read.error().systemError) }));
             return kExitNoPicture;
         }
     } else {
@@ -159,11 +150,11 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
     if (toStandardOutput) {
         const CRgbaPicture picture = maker.Make(utf8, problems);
         if (picture.IsValid()) {
-            const std::vector<uint8_t> bytes = options.format == ImageFormat::Bmp ? EncodeBmp(picture) : EncodePng(picture);
-            const int error = bytes.empty() ? ENOMEM : WriteAll(STDOUT_FILENO, bytes, fileSystem);
-            if (error != 0)
-                problems.push_back(Fill(_("cannot save the picture to standard output: %1"), { std::strerror(error) }));
-            written = error == 0;
+            const Saved<std::vector<uint8_t>> bytes = EncodePicture(picture, checked.format.value());
+            const Saved<> saved = bytes ? WriteAll(STDOUT_FILENO, *bytes, fileSystem) : Unexpected(bytes.error());
+            if (!saved)
+                problems.push_back(SaveFailure(saved.error(), "-"));
+            written = saved.has_value();
         }
     } else {
         written = maker.Save(utf8, options.output, problems);

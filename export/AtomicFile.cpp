@@ -178,25 +178,25 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
 }
 
 // Writes to a character device or a FIFO as to standard output: in place.
-WriteOutcome WriteStream(const std::string& target, std::span<const uint8_t> bytes, CFileSystem& fileSystem, FifoReader fifo)
+Saved<> WriteStream(const std::string& target, std::span<const uint8_t> bytes, CFileSystem& fileSystem, FifoReader fifo)
 {
     const int fd = fileSystem.OpenExisting(target, O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo == FifoReader::Required ? O_NONBLOCK : 0));
     if (fd < 0)
-        return { errno };
-    WriteOutcome outcome;
+        return SaveError::FromErrno(errno);
+    Saved<> outcome;
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        outcome.error = errno;
+        outcome = SaveError::FromErrno(errno);
     else if (!S_ISCHR(status.st_mode) && !S_ISFIFO(status.st_mode))
-        outcome.error = EAGAIN; // replaced since it was looked at: written in place, it would be half a file
+        outcome = SaveError::FromErrno(EAGAIN); // replaced since it was looked at: written in place, it would be half a file
     else if (fileSystem.IsTerminal(fd))
-        outcome.refused = NotAFile::Terminal;
+        outcome = Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::Terminal });
     else if (fifo == FifoReader::Required && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        outcome.error = errno;
+        outcome = SaveError::FromErrno(errno);
     else
-        outcome.error = WriteAll(fd, bytes, fileSystem);
-    if (fileSystem.Close(fd) != 0 && outcome.error == 0)
-        outcome.error = errno;
+        outcome = WriteAll(fd, bytes, fileSystem);
+    if (fileSystem.Close(fd) != 0 && outcome)
+        outcome = SaveError::FromErrno(errno);
     return outcome;
 }
 
@@ -246,8 +246,8 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
     if (replacing)
         KeepOwnerAndMode(fd, old);
 
-    if (const int error = WriteAll(fd, bytes, fileSystem))
-        return fail(error);
+    if (const Saved<> written = WriteAll(fd, bytes, fileSystem); !written)
+        return fail(written.error().systemError);
     // Only a replaced file has old contents that a crash right after the
     // rename could cost: a system that puts the rename on disk before the new
     // contents would leave an empty or partial file in its place. A new file
@@ -271,33 +271,37 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
 
 } // namespace
 
-WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
+Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
     mode_t newFileMode, FifoReader fifo)
 {
     std::string target;
     if (const int error = ResolveTarget(path, target))
-        return { error };
+        return SaveError::FromErrno(error);
     struct stat status {};
     const bool exists = ::stat(target.c_str(), &status) == 0;
     if (exists) {
         if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
             return WriteStream(target, bytes, fileSystem, fifo);
         if (S_ISSOCK(status.st_mode))
-            return { 0, NotAFile::Socket };
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::Socket });
         if (S_ISBLK(status.st_mode))
-            return { 0, NotAFile::BlockDevice };
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::BlockDevice });
     }
-    return { WriteResolvedAtomically(target, exists, status, bytes, fileSystem, newFileMode) };
+    if (const int error = WriteResolvedAtomically(target, exists, status, bytes, fileSystem, newFileMode))
+        return SaveError::FromErrno(error);
+    return {};
 }
 
-int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
+Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
 {
     std::string target;
     if (const int error = ResolveTarget(path, target))
-        return error;
+        return SaveError::FromErrno(error);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    return WriteResolvedAtomically(target, exists, old, bytes, fileSystem, newFileMode);
+    if (const int error = WriteResolvedAtomically(target, exists, old, bytes, fileSystem, newFileMode))
+        return SaveError::FromErrno(error);
+    return {};
 }
 
 

@@ -2,8 +2,8 @@
 
 // AtomicFile: writing a file without ever leaving less than the old one.
 //
-//     WriteOutcome written = WriteOutputFile(path, bytes);
-//     if (!written.Ok()) ... written.error, written.refused
+//     if (const Saved<> written = WriteOutputFile(path, bytes); !written)
+//         ... written.error()
 //
 // A regular file, or a name where nothing stands yet, is written atomically
 // (WriteFileAtomically). A character device or a FIFO, such as /dev/stdout
@@ -12,6 +12,7 @@
 // are refused. Symbolic links are followed to what they lead to, and stay.
 
 #include "export/FileSystem.h"
+#include "export/SaveError.h"
 
 #include <cstdint>
 #include <span>
@@ -19,26 +20,16 @@
 
 namespace kanapix {
 
-// What stands at a path that takes no picture, although the system might let
-// it be written. A folder is not among them: EISDIR says that well enough.
-enum class NotAFile { None, Socket, BlockDevice, Terminal };
-
-struct WriteOutcome {
-    int error { 0 }; // an errno value, or 0
-    NotAFile refused { NotAFile::None };
-    bool Ok() const { return error == 0 && refused == NotAFile::None; }
-};
-
 // Whether opening a FIFO that nobody reads yet waits for a reader (as the
 // shell's ">" does) or fails with ENXIO (for a window that must not hang).
 enum class FifoReader { Wait, Required };
 
-WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
+Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
     CFileSystem& fileSystem = CFileSystem::System(), mode_t newFileMode = 0666, FifoReader fifo = FifoReader::Wait);
 
 // Writes the bytes to a new, hidden temporary file in the target's folder
 // and renames it to the target, so that the target is at every moment either
-// the old file (or no file) or the complete new one: 0, or an errno value.
+// the old file (or no file) or the complete new one.
 // After any failure the old file is as it was and the temporary file is
 // gone; so it is when the process is ended by SIGINT, SIGTERM or SIGHUP
 // once RemoveTemporariesOnSignals has run. When a file is replaced, the new
@@ -55,7 +46,7 @@ WriteOutcome WriteOutputFile(const std::string& path, std::span<const uint8_t> b
 // The calls whose failure decides the outcome (the write permission, create,
 // write, flush, close, rename, and the removal of the temporary file) go
 // through fileSystem, so that tests can make any of them fail.
-int WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     CFileSystem& fileSystem = CFileSystem::System(), mode_t newFileMode = 0666);
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files

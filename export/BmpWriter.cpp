@@ -1,5 +1,6 @@
 #include "export/BmpWriter.h"
 
+#include <cassert>
 
 namespace kanapix {
 
@@ -23,15 +24,11 @@ void Put32(uint8_t*& at, uint32_t value)
 
 } // namespace
 
-std::vector<uint8_t> EncodeBmp(const CPicture& picture)
+Saved<std::vector<uint8_t>> EncodeBmp(const CRgbaPicture& picture)
 {
-    return EncodeBmp(PrepareOutput(picture, {}));
-}
-
-std::vector<uint8_t> EncodeBmp(const CRgbaPicture& picture)
-{
-    if (!picture.IsValid() || !picture.IsOpaque())
-        return {};
+    assert(picture.IsValid());
+    if (!picture.IsOpaque())
+        return Unexpected(SaveError { SaveError::Kind::NotOpaque });
     const int width = picture.Width();
     const int height = picture.Height();
     const uint32_t rowSize = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;

@@ -8,19 +8,17 @@
 // bitmap file: the 14-byte file header, a 40-byte BITMAPINFOHEADER, then
 // 24 bits per pixel (blue, green, red), rows bottom-up, each padded to a
 // multiple of 4 bytes; no compression, no colour table, 96 dots per inch.
-// Returns an empty vector when there is nothing to write (an invalid picture)
-// or the picture is not opaque: the format has no place for an alpha.
+// The picture must be valid; NotOpaque when it is not opaque: the format
+// has no place for an alpha.
 
+#include "export/SaveError.h"
 #include "render/OutputPicture.h"
-#include "render/Picture.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kanapix {
 
-std::vector<uint8_t> EncodeBmp(const CRgbaPicture& picture);
-// The picture as it is: 1 x, no margin.
-std::vector<uint8_t> EncodeBmp(const CPicture& picture);
+Saved<std::vector<uint8_t>> EncodeBmp(const CRgbaPicture& picture);
 
 } // namespace kanapix

@@ -64,7 +64,7 @@ CFileSystem& CFileSystem::System()
     return system;
 }
 
-int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
+Saved<> WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
 {
     size_t written = 0;
     while (written < bytes.size()) {
@@ -72,15 +72,15 @@ int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return SaveError::FromErrno(errno);
         if (n == 0)
-            return ENOSPC;
+            return SaveError::FromErrno(ENOSPC);
         written += static_cast<size_t>(n);
     }
-    return 0;
+    return {};
 }
 
-ReadStatus ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem)
+Expected<void, ReadError> ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem)
 {
     char buffer[65536];
     for (;;) {
@@ -88,24 +88,24 @@ ReadStatus ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSys
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return ReadStatus::Failed;
+            return Unexpected(ReadError { .systemError = errno });
         if (n == 0)
-            return ReadStatus::Read;
+            return {};
         text.append(buffer, static_cast<size_t>(n));
         if (text.size() > limit)
-            return ReadStatus::TooLong;
+            return Unexpected(ReadError { .tooLong = true });
     }
 }
 
-int CreateFolders(const std::string& folder, mode_t mode)
+Saved<> CreateFolders(const std::string& folder, mode_t mode)
 {
     for (size_t at = 1; at != std::string::npos;) {
         at = folder.find('/', at + 1);
         const std::string part = folder.substr(0, at);
         if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
-            return errno;
+            return SaveError::FromErrno(errno);
     }
-    return 0;
+    return {};
 }
 
 } // namespace kanapix

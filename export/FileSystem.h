@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/SaveError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,18 +44,21 @@ public:
     static CFileSystem& System();
 };
 
-// Writes all of bytes, again after a short write or an interruption: 0, or
-// an errno value (ENOSPC when the file takes no more).
-int WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem = CFileSystem::System());
+// Writes all of bytes, again after a short write or an interruption; a
+// system error (ENOSPC when the file takes no more) otherwise.
+Saved<> WriteAll(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem = CFileSystem::System());
 
-enum class ReadStatus { Read, TooLong, Failed };
+struct ReadError {
+    bool tooLong { false }; // more than the limit; or else
+    int systemError { 0 }; // an errno value
+};
 
-// Appends what is left to read of fd to text; TooLong as soon as text holds
-// more than limit bytes, Failed with errno set when reading fails.
-ReadStatus ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem = CFileSystem::System());
+// Appends what is left to read of fd to text; tooLong as soon as text holds
+// more than limit bytes.
+Expected<void, ReadError> ReadAll(int fd, size_t limit, std::string& text, CFileSystem& fileSystem = CFileSystem::System());
 
 // Makes the folder (an absolute path) and any missing parent, each with mode
-// less the umask: 0, or an errno value.
-int CreateFolders(const std::string& folder, mode_t mode);
+// less the umask.
+Saved<> CreateFolders(const std::string& folder, mode_t mode);
 
 } // namespace kanapix

@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <bit>
+#include <cassert>
+#include <cerrno>
 #include <csetjmp>
 #include <new>
 
@@ -122,21 +124,16 @@ Settings SettingsFor(const PngRaster& raster)
 
 } // namespace
 
-std::vector<uint8_t> EncodePng(const CPicture& picture)
+Saved<std::vector<uint8_t>> EncodePng(const CRgbaPicture& picture)
 {
-    return EncodePng(PrepareOutput(picture, {}));
-}
-
-std::vector<uint8_t> EncodePng(const CRgbaPicture& picture)
-{
-    if (!picture.IsValid())
-        return {};
+    assert(picture.IsValid());
     const PngRaster raster = PlanPngRaster(picture);
     CPngRowMaker rows(picture, raster);
     std::vector<uint8_t> file;
     file.reserve(raster.rowBytes * static_cast<size_t>(picture.Height()) / 4 + 256);
+    // libpng fails only for want of memory: everything it is given is checked here.
     if (!WritePng(raster, picture.Width(), picture.Height(), SettingsFor(raster), rows, file))
-        return {};
+        return SaveError::FromErrno(ENOMEM);
     return file;
 }
 

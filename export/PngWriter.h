@@ -18,19 +18,16 @@
 //   - more colours: 8-bit truecolour (RGB), or with alpha grey + alpha or RGBA.
 // Rows go unfiltered through zlib at a middle level: within a tenth of what
 // optipng -o7 makes of the same picture, at a small part of its cost.
-// Returns an empty vector when there is nothing to write (an invalid
-// picture) or libpng fails.
+// The picture must be valid; fails only when memory runs out (ENOMEM).
 
+#include "export/SaveError.h"
 #include "render/OutputPicture.h"
-#include "render/Picture.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kanapix {
 
-std::vector<uint8_t> EncodePng(const CRgbaPicture& picture);
-// The picture as it is: opaque, 1 x, no margin.
-std::vector<uint8_t> EncodePng(const CPicture& picture);
+Saved<std::vector<uint8_t>> EncodePng(const CRgbaPicture& picture);
 
 } // namespace kanapix

@@ -1,56 +1,33 @@
 #include "export/SavePicture.h"
 
 #include "export/BmpWriter.h"
-#include "export/ImageFormat.h"
 #include "export/PngWriter.h"
-#include "export/SaveMessages.h"
-
-#include <cerrno>
 
 namespace kanapix {
 
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path)
+Saved<ImageFormat> FormatForPath(const std::string& path, std::optional<ImageFormat> chosen)
 {
-    return SavePicture(picture, path, CFileSystem::System());
+    if (chosen)
+        return *chosen;
+    if (const std::optional<ImageFormat> byName = FormatFromFileName(path))
+        return *byName;
+    return Unexpected(SaveError { SaveError::Kind::NoFormat });
 }
 
-SaveResult SavePicture(const CPicture& picture, const std::string& path)
+Saved<std::vector<uint8_t>> EncodePicture(const CRgbaPicture& picture, ImageFormat format)
 {
-    return SavePicture(PrepareOutput(picture, {}), path, CFileSystem::System());
+    return format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
 }
 
-SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem)
+Saved<> SavePicture(const CRgbaPicture& picture, const std::string& path, const SaveOptions& options)
 {
-    return SavePicture(PrepareOutput(picture, {}), path, fileSystem);
-}
-
-EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path, std::optional<ImageFormat> chosen)
-{
-    const std::optional<ImageFormat> byName = chosen ? std::nullopt : FormatFromFileName(path);
-    if (!chosen && !byName)
-        return { { SaveStatus::UnsupportedFormat, kMessageUnsupportedFormat }, {} };
-    const ImageFormat format = chosen ? *chosen : *byName;
-    if (format == ImageFormat::Bmp && picture.IsValid() && !picture.IsOpaque())
-        return { { SaveStatus::BmpNotTransparent, kMessageBmpNotTransparent }, {} };
-    std::vector<uint8_t> bytes = format == ImageFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
-    if (bytes.empty())
-        return { { SaveStatus::WriteFailed, kMessageSaveFailed, EINVAL }, {} };
-    return { { SaveStatus::Saved, {} }, std::move(bytes) };
-}
-
-SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem, FifoReader fifo)
-{
-    if (file.refused.status != SaveStatus::Saved)
-        return file.refused;
-    const WriteOutcome written = WriteOutputFile(path, file.bytes, fileSystem, 0666, fifo);
-    if (!written.Ok())
-        return { SaveStatus::WriteFailed, kMessageSaveFailed, written.error, written.refused };
-    return { SaveStatus::Saved, {} };
-}
-
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem, FifoReader fifo)
-{
-    return WriteEncodedFile(EncodeFile(picture, path), path, fileSystem, fifo);
+    const Saved<ImageFormat> format = FormatForPath(path, options.format);
+    if (!format)
+        return Unexpected(format.error());
+    const Saved<std::vector<uint8_t>> bytes = EncodePicture(picture, *format);
+    if (!bytes)
+        return Unexpected(bytes.error());
+    return WriteOutputFile(path, *bytes, options.fileSystem ? *options.fileSystem : CFileSystem::System(), 0666, options.fifo);
 }
 
 } // namespace kanapix

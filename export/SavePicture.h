@@ -1,53 +1,43 @@
 #pragma once
 
+// SavePicture: a picture to PNG or BMP bytes, and on to a file.
+//
+//     if (const Saved<> saved = SavePicture(picture, "a.png"); !saved)
+//         ... say why, from saved.error()
+//
+// The command line's batch encodes on other threads and writes in order:
+// FormatForPath and EncodePicture there, WriteOutputFile here.
+
 #include "export/AtomicFile.h"
 #include "export/ImageFormat.h"
+#include "export/SaveError.h"
 #include "render/OutputPicture.h"
-#include "render/Picture.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kanapix {
 
-class CFileSystem;
+// The format of a file written to path: chosen, when given; else by the
+// name's extension, and NoFormat when it names neither.
+Saved<ImageFormat> FormatForPath(const std::string& path, std::optional<ImageFormat> chosen = std::nullopt);
 
-enum class SaveStatus { Saved, UnsupportedFormat, BmpNotTransparent, WriteFailed };
+// The bytes of the picture (a valid one) as a file in format: NotOpaque for a
+// BMP of a picture that is not opaque. Touches no file; safe on any thread.
+Saved<std::vector<uint8_t>> EncodePicture(const CRgbaPicture& picture, ImageFormat format);
 
-struct SaveResult {
-    SaveStatus status { SaveStatus::WriteFailed };
-    std::string message; // what to tell the user; empty when saved
-    int systemError { 0 }; // the errno value behind WriteFailed, for a command line to name
-    NotAFile notAFile { NotAFile::None }; // or what stood at the path instead of a file
+struct SaveOptions {
+    std::optional<ImageFormat> format {}; // else the extension decides
+    FifoReader fifo { FifoReader::Wait };
+    CFileSystem* fileSystem { nullptr }; // the system's when null; tests make calls fail through their own
 };
 
-// Writes the picture to path as PNG or BMP by the path's extension; a
-// picture that is not opaque only as PNG. An existing file is replaced
-// only once the new one is completely on disk; after any failure it is as it
-// was. A character device or a FIFO is written to as a stream, never
-// replaced (WriteOutputFile).
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path);
-// The picture as it is: opaque, 1 x, no margin.
-SaveResult SavePicture(const CPicture& picture, const std::string& path);
-
-// The same, with every file system call going through fileSystem (for tests
-// that make a write fail).
-SaveResult SavePicture(const CRgbaPicture& picture, const std::string& path, CFileSystem& fileSystem,
-    FifoReader fifo = FifoReader::Wait);
-SaveResult SavePicture(const CPicture& picture, const std::string& path, CFileSystem& fileSystem);
-
-// SavePicture in two steps, so that pictures can be encoded on other threads
-// while files are written in the order they were asked for.
-struct EncodedFile {
-    SaveResult refused; // status Saved when bytes hold the file
-    std::vector<uint8_t> bytes;
-};
-// The bytes of the file that path names, in format when one is given (the
-// name's extension chooses otherwise); touches no file, safe on any thread.
-EncodedFile EncodeFile(const CRgbaPicture& picture, const std::string& path, std::optional<ImageFormat> format = std::nullopt);
-// Writes what EncodeFile made, or gives back why it made nothing.
-SaveResult WriteEncodedFile(const EncodedFile& file, const std::string& path, CFileSystem& fileSystem,
-    FifoReader fifo = FifoReader::Wait);
+// Writes the picture to path in the format FormatForPath gives. An existing
+// file is replaced only once the new one is completely on disk; after any
+// failure it is as it was. A character device or a FIFO is written to as a
+// stream, never replaced (WriteOutputFile).
+Saved<> SavePicture(const CRgbaPicture& picture, const std::string& path, const SaveOptions& options = {});
 
 } // namespace kanapix

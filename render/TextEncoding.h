@@ -6,6 +6,9 @@
 
 namespace kanapix {
 
+// U+FEFF as UTF-8, which some editors put at the start of a file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Converts UTF-8 to Shift-JIS (CP932) bytes. On failure returns nothing and,
 // when asked, names the first character without a Shift-JIS form (U+FFFD for
 // bytes that are not UTF-8). ¥ (U+00A5) and ‾ (U+203E) count as having none:

@@ -1,6 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
-#include "export/SaveMessages.h"
+#include "app/SaveMessages.h"
 #include "support/AppTestSupport.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "cli/Batch.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "export/SaveMessages.h"
+#include "app/SaveMessages.h"
 #include "render/OutputPicture.h"
+#include "support/Encoded.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 #include "render/FallbackFont.h"
@@ -302,11 +303,11 @@ TEST_F(RenderCliTest, TheDefaultsWriteThePictureAsItIs)
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         ASSERT_EQ(Run(c.arguments).status, 0);
         const GenerationResult expected = InProcess(c.text, CFallbackFont::DefaultFace());
-        EXPECT_EQ(ReadBytes(m_folder / (c.bmp ? "a.bmp" : "a.png")), c.bmp ? EncodeBmp(expected.Picture()) : EncodePng(expected.Picture()));
+        EXPECT_EQ(ReadBytes(m_folder / (c.bmp ? "a.bmp" : "a.png")), c.bmp ? test::BmpBytes(expected.Picture()) : test::PngBytes(expected.Picture()));
         fs::remove(m_folder / (c.bmp ? "a.bmp" : "a.png"));
     }
     const Outcome piped = Run({ "-o", "-", "--scale", "1", "がい" });
-    EXPECT_EQ(std::vector<uint8_t>(piped.out.begin(), piped.out.end()), EncodePng(InProcess("がい", "").Picture()));
+    EXPECT_EQ(std::vector<uint8_t>(piped.out.begin(), piped.out.end()), test::PngBytes(InProcess("がい", "").Picture()));
 }
 
 // Scale, margin and transparency reach the file, on standard output too.
@@ -584,13 +585,13 @@ TEST_F(RenderCliTest, TheFormatAskedForWinsOverTheName)
         EXPECT_EQ(outcome.err, "");
         const std::vector<uint8_t> bytes = c.file.empty() ? std::vector<uint8_t>(outcome.out.begin(), outcome.out.end())
                                                           : ReadBytes(m_folder / c.file);
-        EXPECT_EQ(bytes, c.bmp ? EncodeBmp(expected.Picture()) : EncodePng(expected.Picture()));
+        EXPECT_EQ(bytes, c.bmp ? test::BmpBytes(expected.Picture()) : test::PngBytes(expected.Picture()));
     }
     // A batch's files too.
     const Outcome batch = Run({ "--format", "bmp", "--batch", "-" }, "one\tがい\ntwo.png\tがい\n");
     EXPECT_EQ(batch.status, 0);
-    EXPECT_EQ(ReadBytes(m_folder / "one"), EncodeBmp(expected.Picture()));
-    EXPECT_EQ(ReadBytes(m_folder / "two.png"), EncodeBmp(expected.Picture()));
+    EXPECT_EQ(ReadBytes(m_folder / "one"), test::BmpBytes(expected.Picture()));
+    EXPECT_EQ(ReadBytes(m_folder / "two.png"), test::BmpBytes(expected.Picture()));
 }
 
 TEST_F(RenderCliTest, ABmpCannotBeTransparent)
@@ -961,8 +962,8 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
         SCOPED_TRACE(file);
         const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace());
         EXPECT_EQ(ReadBytes(m_folder / file), file.ends_with(".bmp")
-                ? EncodeBmp(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 }))
-                : EncodePng(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 })));
+                ? test::BmpBytes(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 }))
+                : test::PngBytes(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 })));
     }
 }
 
@@ -992,7 +993,7 @@ TEST_F(RenderCliTest, ALongBatchWritesAndReportsAsOneLineAfterAnother)
     EXPECT_EQ(outcome.err, expectedErr);
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "same.png", "sub" }));
     const GenerationResult expected = InProcess(lastText, CFallbackFont::DefaultFace());
-    EXPECT_EQ(ReadBytes(m_folder / "same.png"), EncodePng(PrepareOutput(expected.Picture(), {})));
+    EXPECT_EQ(ReadBytes(m_folder / "same.png"), test::PngBytes(PrepareOutput(expected.Picture(), {})));
 }
 
 TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
@@ -1009,7 +1010,7 @@ TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
         SCOPED_TRACE(file);
         const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace(), blue, kWhite, true);
         EXPECT_EQ(ReadBytes(m_folder / file),
-            EncodePng(PrepareOutput(expected.Picture(), { .transparent = true, .textColor = blue, .backColor = kWhite })));
+            test::PngBytes(PrepareOutput(expected.Picture(), { .transparent = true, .textColor = blue, .backColor = kWhite })));
     }
 }
 
@@ -1146,7 +1147,7 @@ TEST_F(RenderCliTest, ABatchEndsALineAtALoneCrAndRefusesAByteOrderMarkPastItsSta
             { "d.png", "こ" }, { "g.png", "し" } };
         for (const auto& [file, text] : written) {
             SCOPED_TRACE(file);
-            EXPECT_EQ(ReadBytes(m_folder / file), EncodePng(PrepareOutput(InProcess(text, CFallbackFont::DefaultFace()).Picture(), {})));
+            EXPECT_EQ(ReadBytes(m_folder / file), test::PngBytes(PrepareOutput(InProcess(text, CFallbackFont::DefaultFace()).Picture(), {})));
             fs::remove(m_folder / file);
         }
     }

@@ -1,4 +1,5 @@
 #include "export/BmpWriter.h"
+#include "support/Encoded.h"
 #include "support/ImageFiles.h"
 #include "render/DibCanvas.h"
 #include "support/TestText.h"
@@ -22,7 +23,7 @@ TEST(BmpWriter, WritesTheHeadersAndBottomUpRowsPaddedToFourBytes)
         0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0x03, 0x02, 0x01, 0, 0, 0, // bottom row, blue green red, padding
         0xCC, 0xBB, 0xAA, 0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0, 0, // top row
     };
-    EXPECT_EQ(EncodeBmp(CPicture(canvas, 3, 2)), expected);
+    EXPECT_EQ(test::BmpBytes(CPicture(canvas, 3, 2)), expected);
 }
 
 TEST(BmpWriter, EveryRowPaddingReadsBack)
@@ -33,19 +34,24 @@ TEST(BmpWriter, EveryRowPaddingReadsBack)
         for (int x = 0; x < 9; ++x)
             canvas.SetPixel(x, y, MakeColor(static_cast<uint8_t>(x * 28), static_cast<uint8_t>(y * 60), static_cast<uint8_t>(x ^ y)));
     for (int width = 1; width <= 9; ++width) { // 3, 6, 9 and 12 bytes a row: every padding
-        const CDibCanvas read = test::ReadBmp(EncodeBmp(CPicture(canvas, width, 5)));
+        const CDibCanvas read = test::ReadBmp(test::BmpBytes(CPicture(canvas, width, 5)));
         EXPECT_TRUE(test::SamePixels(read, test::Cut(canvas, width, 5))) << width;
     }
 }
 
-TEST(BmpWriter, NothingToWriteGivesNoFile)
+// Nothing to write is no picture to prepare, which callers see first; the
+// writer takes only a picture.
+TEST(BmpWriter, NothingToWriteIsNoPicture)
 {
     CDibCanvas empty;
     CDibCanvas canvas;
     canvas.Create(4, 4);
-    EXPECT_TRUE(EncodeBmp(CPicture(empty, 1, 1)).empty());
-    EXPECT_TRUE(EncodeBmp(CPicture(canvas, 0, 4)).empty());
-    EXPECT_TRUE(EncodeBmp(CPicture(canvas, 4, 5)).empty());
+    for (const CPicture& nothing : { CPicture(empty, 1, 1), CPicture(canvas, 0, 4), CPicture(canvas, 4, 5) }) {
+        EXPECT_FALSE(PrepareOutput(nothing, {}).IsValid());
+#ifndef NDEBUG
+        EXPECT_DEATH(static_cast<void>(EncodeBmp(PrepareOutput(nothing, {}))), "IsValid");
+#endif
+    }
 }
 
 TEST(BmpWriter, WritesAScaledFramedPictureButNoTransparency)
@@ -55,7 +61,7 @@ TEST(BmpWriter, WritesAScaledFramedPictureButNoTransparency)
     canvas.SetPixel(0, 0, kBlack);
     canvas.SetPixel(1, 0, kWhite);
     const CRgbaPicture grown = PrepareOutput(CPicture(canvas), { .scale = 2, .margin = 1, .backColor = MakeColor(0, 200, 0) });
-    const CDibCanvas read = test::ReadBmp(EncodeBmp(grown));
+    const CDibCanvas read = test::ReadBmp(test::BmpBytes(grown));
     ASSERT_EQ(read.GetWidth(), 6);
     ASSERT_EQ(read.GetHeight(), 4);
     EXPECT_EQ(read.GetPixel(0, 0), MakeColor(0, 200, 0));
@@ -63,10 +69,13 @@ TEST(BmpWriter, WritesAScaledFramedPictureButNoTransparency)
     EXPECT_EQ(read.GetPixel(3, 1), kWhite);
     EXPECT_EQ(read.GetPixel(5, 3), MakeColor(0, 200, 0));
 
-    EXPECT_TRUE(EncodeBmp(PrepareOutput(CPicture(canvas), { .transparent = true })).empty());
     CRgbaPicture oneSeeThroughPixel(3, 3, 0xFF102030);
     oneSeeThroughPixel.SetPixel(1, 1, 0xFE102030);
-    EXPECT_TRUE(EncodeBmp(oneSeeThroughPixel).empty());
+    for (const CRgbaPicture& seeThrough : { PrepareOutput(CPicture(canvas), { .transparent = true }), oneSeeThroughPixel }) {
+        const Saved<std::vector<uint8_t>> file = EncodeBmp(seeThrough);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, SaveError::Kind::NotOpaque);
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "export/AtomicFile.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "export/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/OutputPicture.h"
+#include "support/Encoded.h"
+#include "support/Saving.h"
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 
@@ -21,6 +22,11 @@
 
 namespace kanapix {
 namespace {
+
+using test::Outcome;
+using test::OutcomeOf;
+using test::Save;
+using test::SystemErrorOf;
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -81,8 +87,8 @@ TEST_F(OutputTargetTest, AFifoOrALinkToOneIsWrittenToAsAStreamAndStays)
 {
     ASSERT_EQ(::mkfifo((m_folder / "pipe.png").c_str(), 0600), 0);
     fs::create_symlink(m_folder / "pipe.png", m_folder / "link.png");
-    const std::vector<uint8_t> png = EncodePng(Sample());
-    const std::vector<uint8_t> bmp = EncodeBmp(Sample());
+    const std::vector<uint8_t> png = test::PngBytes(Sample());
+    const std::vector<uint8_t> bmp = test::BmpBytes(Sample());
     struct Case {
         const char* name;
         const std::vector<uint8_t>& bytes;
@@ -92,8 +98,8 @@ TEST_F(OutputTargetTest, AFifoOrALinkToOneIsWrittenToAsAStreamAndStays)
         if (std::string_view(c.name) == "link.bmp")
             fs::create_symlink(m_folder / "pipe.png", m_folder / c.name);
         CFifoReader reader(m_folder / "pipe.png");
-        const SaveResult saved = SavePicture(Sample(), m_folder / c.name);
-        EXPECT_EQ(saved.status, SaveStatus::Saved);
+        const Saved<> saved = SavePicture(Sample(), m_folder / c.name);
+        EXPECT_EQ(OutcomeOf(saved), Outcome::Saved);
         EXPECT_EQ(reader.Received(), std::string(c.bytes.begin(), c.bytes.end()));
         EXPECT_EQ(TypeOf(m_folder / "pipe.png"), S_IFIFO);
         EXPECT_TRUE(fs::is_symlink(m_folder / "link.png"));
@@ -105,10 +111,9 @@ TEST_F(OutputTargetTest, AFifoOrALinkToOneIsWrittenToAsAStreamAndStays)
 TEST_F(OutputTargetTest, AFifoWithoutAReaderIsRefusedWhenAReaderIsRequired)
 {
     ASSERT_EQ(::mkfifo((m_folder / "pipe.png").c_str(), 0600), 0);
-    const SaveResult saved = SavePicture(Sample(), m_folder / "pipe.png", CFileSystem::System(), FifoReader::Required);
-    EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
-    EXPECT_EQ(saved.message, kMessageSaveFailed);
-    EXPECT_EQ(saved.systemError, ENXIO);
+    const Saved<> saved = SavePicture(Sample(), m_folder / "pipe.png", { .fifo = FifoReader::Required });
+    EXPECT_EQ(OutcomeOf(saved), Outcome::Failed);
+    EXPECT_EQ(SystemErrorOf(saved), ENXIO);
     EXPECT_EQ(TypeOf(m_folder / "pipe.png"), S_IFIFO);
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "pipe.png" });
 }
@@ -150,11 +155,10 @@ TEST_F(OutputTargetTest, WhatIsNeitherAFileNorAStreamIsRefusedAndKept)
         if (c.type == S_IFBLK && !root)
             continue;
         SCOPED_TRACE(c.name);
-        const SaveResult saved = SavePicture(Sample(), m_folder / c.name);
-        EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
-        EXPECT_EQ(saved.message, kMessageSaveFailed);
-        EXPECT_EQ(saved.systemError, c.error);
-        EXPECT_EQ(saved.notAFile, c.refused);
+        const Saved<> saved = SavePicture(Sample(), m_folder / c.name);
+        EXPECT_EQ(OutcomeOf(saved), Outcome::Failed);
+        EXPECT_EQ(SystemErrorOf(saved), c.error);
+        EXPECT_EQ(saved ? NotAFile::None : saved.error().notAFile, c.refused);
         EXPECT_EQ(TypeOf(m_folder / c.name), c.type);
     }
     char noise[16];
@@ -176,11 +180,11 @@ TEST_F(OutputTargetTest, ACharacterDeviceTakesThePictureAndStaysADevice)
     ASSERT_TRUE(MakeDevice("full", S_IFCHR, 1, 7));
     fs::create_symlink(m_folder / "null", m_folder / "out.png");
     fs::create_symlink(m_folder / "full", m_folder / "full.png");
-    EXPECT_EQ(SavePicture(Sample(), m_folder / "out.png").status, SaveStatus::Saved);
+    EXPECT_EQ(OutcomeOf(SavePicture(Sample(), m_folder / "out.png")), Outcome::Saved);
     // /dev/full's numbers: every write fails as on a full disk, and that is said.
-    const SaveResult full = SavePicture(Sample(), m_folder / "full.png");
-    EXPECT_EQ(full.status, SaveStatus::WriteFailed);
-    EXPECT_EQ(full.systemError, ENOSPC);
+    const Saved<> full = SavePicture(Sample(), m_folder / "full.png");
+    EXPECT_EQ(OutcomeOf(full), Outcome::Failed);
+    EXPECT_EQ(SystemErrorOf(full), ENOSPC);
     for (const char* device : { "null", "full" })
         EXPECT_EQ(TypeOf(m_folder / device), S_IFCHR) << device;
     EXPECT_TRUE(fs::is_symlink(m_folder / "out.png"));
@@ -194,9 +198,9 @@ TEST_F(OutputTargetTest, TheAtomicWriterReplacesOnlyRegularFiles)
     fs::create_symlink(m_folder / "pipe", m_folder / "link");
     fs::create_directory(m_folder / "folder");
     const uint8_t bytes[] = { 'x' };
-    EXPECT_EQ(WriteFileAtomically(m_folder / "pipe", bytes), EEXIST);
-    EXPECT_EQ(WriteFileAtomically(m_folder / "link", bytes), EEXIST);
-    EXPECT_EQ(WriteFileAtomically(m_folder / "folder", bytes), EISDIR);
+    EXPECT_EQ(SystemErrorOf(WriteFileAtomically(m_folder / "pipe", bytes)), EEXIST);
+    EXPECT_EQ(SystemErrorOf(WriteFileAtomically(m_folder / "link", bytes)), EEXIST);
+    EXPECT_EQ(SystemErrorOf(WriteFileAtomically(m_folder / "folder", bytes)), EISDIR);
     EXPECT_EQ(TypeOf(m_folder / "pipe"), S_IFIFO);
     EXPECT_TRUE(fs::is_symlink(m_folder / "link"));
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "folder", "link", "pipe" }));

@@ -1,4 +1,5 @@
 #include "export/PngWriter.h"
+#include "support/Encoded.h"
 #include "support/ImageFiles.h"
 #include "render/DibCanvas.h"
 #include "support/TestText.h"
@@ -63,7 +64,7 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CDibCanvas canvas = Pattern(61, 30, c.count, c.colorOf);
-        const test::PngFile file = ReadPng(EncodePng(CPicture(canvas, 61, 30)));
+        const test::PngFile file = ReadPng(test::PngBytes(CPicture(canvas, 61, 30)));
         EXPECT_EQ(file.colorType, c.colorType);
         EXPECT_EQ(file.bitDepth, c.bitDepth);
         // Palette entries in the order the colours first appear.
@@ -118,7 +119,7 @@ TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CRgbaPicture picture = RgbaPattern(61, 30, c.count, c.argbOf);
-        const test::PngFile file = ReadPng(EncodePng(picture));
+        const test::PngFile file = ReadPng(test::PngBytes(picture));
         EXPECT_EQ(file.colorType, c.colorType);
         EXPECT_EQ(file.bitDepth, c.bitDepth);
         EXPECT_EQ(file.chunks, c.chunks);
@@ -193,7 +194,7 @@ TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
                 for (int y = 0; y < kHeight; ++y)
                     for (int x = 0; x < kWidth; ++x)
                         picture.SetPixel(x, y, c.argbOf((y * kWidth + x) % c.count));
-                const test::PngFile file = ReadPng(EncodePng(picture));
+                const test::PngFile file = ReadPng(test::PngBytes(picture));
                 const int width = kWidth * scale + 2 * margin;
                 ASSERT_EQ(file.canvas.GetWidth(), width);
                 ASSERT_EQ(file.canvas.GetHeight(), kHeight * scale + 2 * margin);
@@ -224,17 +225,22 @@ TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
 TEST(PngWriter, AnOpaquePictureIsTheSameFileWhicheverWayItComes)
 {
     const CDibCanvas canvas = Pattern(61, 30, 5, Colorful);
-    EXPECT_EQ(EncodePng(PrepareOutput(CPicture(canvas), {})), EncodePng(CPicture(canvas)));
-    const test::PngFile file = ReadPng(EncodePng(CPicture(canvas)));
+    // Prepared from the canvas, or copied into a picture pixel by pixel.
+    CRgbaPicture copied(61, 30, MakeArgb(0xFF, kWhite));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 61; ++x)
+            copied.SetPixel(x, y, MakeArgb(0xFF, RgbOf(canvas.GetPixel(x, y))));
+    EXPECT_EQ(test::PngBytes(PrepareOutput(CPicture(canvas), {})), test::PngBytes(copied));
+    const test::PngFile file = ReadPng(test::PngBytes(CPicture(canvas)));
     EXPECT_TRUE(std::all_of(file.alpha.begin(), file.alpha.end(), [](uint8_t alpha) { return alpha == 255; }));
 }
 
 TEST(PngWriter, WritesOnlyTheCriticalChunks)
 {
     const CDibCanvas colourful = Pattern(20, 10, 5, Colorful);
-    EXPECT_EQ(ReadPng(EncodePng(CPicture(colourful, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "PLTE", "IDAT", "IEND" }));
+    EXPECT_EQ(ReadPng(test::PngBytes(CPicture(colourful, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "PLTE", "IDAT", "IEND" }));
     const CDibCanvas grey = Pattern(20, 10, 2, [](int i) { return i ? kWhite : kBlack; });
-    EXPECT_EQ(ReadPng(EncodePng(CPicture(grey, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "IDAT", "IEND" }));
+    EXPECT_EQ(ReadPng(test::PngBytes(CPicture(grey, 20, 10))).chunks, (std::vector<std::string> { "IHDR", "IDAT", "IEND" }));
 }
 
 TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
@@ -243,7 +249,7 @@ TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
     CDibCanvas canvas = Pattern(400, 72, 256, [](int i) { return MakeColor(static_cast<uint8_t>(i), 1, 2); });
     canvas.FillRect(0, 0, 38, 24, MakeColor(200, 0, 0));
     canvas.FillRect(1, 1, 37, 23, MakeColor(0, 0, 90));
-    const test::PngFile file = ReadPng(EncodePng(CPicture(canvas, 38, 24)));
+    const test::PngFile file = ReadPng(test::PngBytes(CPicture(canvas, 38, 24)));
     EXPECT_EQ(file.canvas.GetWidth(), 38);
     EXPECT_EQ(file.canvas.GetHeight(), 24);
     EXPECT_EQ(file.bitDepth, 1);
@@ -254,18 +260,24 @@ TEST(PngWriter, ReadsAOneBitCanvasThroughItsColourTable)
 {
     CDibCanvas glyph;
     ASSERT_TRUE(glyph.LoadGlyph(140));
-    const test::PngFile file = ReadPng(EncodePng(CPicture(glyph)));
+    const test::PngFile file = ReadPng(test::PngBytes(CPicture(glyph)));
     EXPECT_TRUE(SamePixels(file.canvas, glyph));
 }
 
-TEST(PngWriter, NothingToWriteGivesNoFile)
+// Nothing to write is no picture to prepare, which callers see first; the
+// writer takes only a picture.
+TEST(PngWriter, NothingToWriteIsNoPicture)
 {
     CDibCanvas empty;
     CDibCanvas canvas = Pattern(10, 5, 2, Colorful);
-    EXPECT_TRUE(EncodePng(CPicture(empty, 1, 1)).empty());
-    for (auto [width, height] : { std::pair { 0, 5 }, { 10, 0 }, { -1, 5 }, { 11, 5 }, { 10, 6 } })
-        EXPECT_TRUE(EncodePng(CPicture(canvas, width, height)).empty()) << width << " x " << height;
-    EXPECT_FALSE(EncodePng(CPicture(canvas, 10, 5)).empty());
+    EXPECT_FALSE(PrepareOutput(CPicture(empty, 1, 1), {}).IsValid());
+    for (auto [width, height] : { std::pair { 0, 5 }, { 10, 0 }, { -1, 5 }, { 11, 5 }, { 10, 6 } }) {
+        EXPECT_FALSE(PrepareOutput(CPicture(canvas, width, height), {}).IsValid()) << width << " x " << height;
+#ifndef NDEBUG
+        EXPECT_DEATH(static_cast<void>(EncodePng(PrepareOutput(CPicture(canvas, width, height), {}))), "IsValid");
+#endif
+    }
+    EXPECT_FALSE(test::PngBytes(CPicture(canvas, 10, 5)).empty());
 }
 
 TEST(PngWriter, APlainPictureTakesAFewDozenBytes)
@@ -273,7 +285,7 @@ TEST(PngWriter, APlainPictureTakesAFewDozenBytes)
     // The widest, highest picture of one colour: a compressor that is
     // missing or misconfigured shows here.
     const CDibCanvas plain = Pattern(398, 72, 1, Colorful);
-    EXPECT_LT(EncodePng(CPicture(plain, 398, 72)).size(), 100u);
+    EXPECT_LT(test::PngBytes(CPicture(plain, 398, 72)).size(), 100u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "export/AtomicFile.h"
 #include "export/FileSystem.h"
-#include "export/SaveMessages.h"
+#include "support/Encoded.h"
+#include "support/Saving.h"
 #include "support/ImageFiles.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
@@ -20,6 +21,11 @@
 
 namespace kanapix {
 namespace {
+
+using test::Outcome;
+using test::OutcomeOf;
+using test::Save;
+using test::SystemErrorOf;
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
@@ -77,9 +83,8 @@ TEST_F(SavePictureTest, TheFileHoldsExactlyThePictureInEitherFormat)
         EXPECT_EQ(picture.nPictureHeight, c.height) << c.text;
         const CDibCanvas expected = test::Cut(picture.canvas, picture.nPictureWidth, picture.nPictureHeight);
         for (const char* name : { "picture.png", "picture.bmp" }) {
-            const SaveResult saved = SavePicture(picture.Picture(), m_folder / name);
-            EXPECT_EQ(saved.status, SaveStatus::Saved) << c.text << ' ' << name;
-            EXPECT_EQ(saved.message, "");
+            const Saved<> saved = Save(picture.Picture(), m_folder / name);
+            EXPECT_EQ(OutcomeOf(saved), Outcome::Saved) << c.text << ' ' << name;
             const CDibCanvas read = test::ReadImage(ReadBytes(m_folder / name));
             EXPECT_TRUE(SamePixels(read, expected)) << c.text << ' ' << name;
         }
@@ -89,7 +94,7 @@ TEST_F(SavePictureTest, TheFileHoldsExactlyThePictureInEitherFormat)
 TEST_F(SavePictureTest, AGlyphPictureKeepsItsBlankFirstAndLastColumn)
 {
     const GenerationResult picture = Generate("がい");
-    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "gai.png").status, SaveStatus::Saved);
+    ASSERT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), m_folder / "gai.png")), Outcome::Saved);
     const test::PngFile file = test::ReadPng(ReadBytes(m_folder / "gai.png"));
     ASSERT_EQ(file.canvas.GetWidth(), 38);
     ASSERT_EQ(file.canvas.GetHeight(), 24);
@@ -105,34 +110,32 @@ TEST_F(SavePictureTest, TheExtensionChoosesTheFormatOrRefuses)
     const GenerationResult picture = Generate("がい");
     struct Case {
         const char* name;
-        SaveStatus status;
+        Outcome outcome;
         const char* magic; // the file's first bytes, when written
     };
     const Case cases[] = {
-        { "a.png", SaveStatus::Saved, "\x89PNG" },
-        { "b.PNG", SaveStatus::Saved, "\x89PNG" },
-        { "c.bmp", SaveStatus::Saved, "BM" },
-        { "d.Bmp", SaveStatus::Saved, "BM" },
-        { "e.jpg", SaveStatus::UnsupportedFormat, nullptr },
-        { "f", SaveStatus::UnsupportedFormat, nullptr },
-        { "g.ｐｎｇ", SaveStatus::UnsupportedFormat, nullptr },
+        { "a.png", Outcome::Saved, "\x89PNG" },
+        { "b.PNG", Outcome::Saved, "\x89PNG" },
+        { "c.bmp", Outcome::Saved, "BM" },
+        { "d.Bmp", Outcome::Saved, "BM" },
+        { "e.jpg", Outcome::NoFormat, nullptr },
+        { "f", Outcome::NoFormat, nullptr },
+        { "g.ｐｎｇ", Outcome::NoFormat, nullptr },
     };
     for (const Case& c : cases) {
         const std::string path = m_folder / c.name;
-        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path);
-        EXPECT_EQ(saved.status, c.status) << c.name;
+        const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), path);
+        EXPECT_EQ(OutcomeOf(saved), c.outcome) << c.name;
         if (c.magic) {
-            EXPECT_EQ(saved.message, "");
             const std::vector<uint8_t> bytes = ReadBytes(path);
             EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(std::strlen(c.magic))), c.magic) << c.name;
         } else {
-            EXPECT_EQ(saved.message, kMessageUnsupportedFormat) << c.name;
             EXPECT_FALSE(fs::exists(path)) << c.name;
         }
     }
     // A refused name leaves a file of that name as it was.
     WriteFile(m_folder / "old.jpg", kOldContents);
-    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "old.jpg").status, SaveStatus::UnsupportedFormat);
+    EXPECT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), m_folder / "old.jpg")), Outcome::NoFormat);
     EXPECT_EQ(ReadBytes(m_folder / "old.jpg"), kOldContents);
 }
 
@@ -140,7 +143,7 @@ TEST_F(SavePictureTest, ATransparentPictureIsSavedAsPngOnly)
 {
     const GenerationResult picture = Generate("がい ABC");
     const CRgbaPicture transparent = PrepareOutput(picture.Picture(), { .scale = 2, .margin = 3, .transparent = true, .textColor = kNavy, .backColor = kPeach });
-    ASSERT_EQ(SavePicture(transparent, m_folder / "stamp.png").status, SaveStatus::Saved);
+    ASSERT_EQ(OutcomeOf(SavePicture(transparent, m_folder / "stamp.png")), Outcome::Saved);
     const test::PngFile file = test::ReadPng(ReadBytes(m_folder / "stamp.png"));
     ASSERT_EQ(file.canvas.GetWidth(), picture.nPictureWidth * 2 + 6);
     ASSERT_EQ(file.canvas.GetHeight(), 48 + 6);
@@ -150,14 +153,13 @@ TEST_F(SavePictureTest, ATransparentPictureIsSavedAsPngOnly)
     // A bitmap would lose the transparency: refused, the old file left as it was.
     WriteFile(m_folder / "old.bmp", kOldContents);
     for (const char* name : { "old.bmp", "new.BMP" }) {
-        const SaveResult saved = SavePicture(transparent, m_folder / name);
-        EXPECT_EQ(saved.status, SaveStatus::BmpNotTransparent) << name;
-        EXPECT_EQ(saved.message, kMessageBmpNotTransparent);
+        const Saved<> saved = SavePicture(transparent, m_folder / name);
+        EXPECT_EQ(OutcomeOf(saved), Outcome::NotOpaque) << name;
     }
     EXPECT_EQ(ReadBytes(m_folder / "old.bmp"), kOldContents);
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "old.bmp", "stamp.png" }));
     // Grown and framed but opaque, it is a bitmap like any other.
-    EXPECT_EQ(SavePicture(PrepareOutput(picture.Picture(), { .scale = 2, .margin = 3 }), m_folder / "old.bmp").status, SaveStatus::Saved);
+    EXPECT_EQ(OutcomeOf(SavePicture(PrepareOutput(picture.Picture(), { .scale = 2, .margin = 3 }), m_folder / "old.bmp")), Outcome::Saved);
     EXPECT_EQ(test::ReadBmp(ReadBytes(m_folder / "old.bmp")).GetWidth(), picture.nPictureWidth * 2 + 6);
 }
 
@@ -174,19 +176,23 @@ TEST_F(SavePictureTest, AFailedSaveIsReportedAndWritesNothing)
         { m_folder / "taken.png", EISDIR }, // a folder where the file would go
     };
     for (const Case& c : cases) {
-        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), c.path);
-        EXPECT_EQ(saved.status, SaveStatus::WriteFailed) << c.path;
-        EXPECT_EQ(saved.message, kMessageSaveFailed);
-        EXPECT_EQ(saved.systemError, c.error) << c.path;
+        const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), c.path);
+        EXPECT_EQ(OutcomeOf(saved), Outcome::Failed) << c.path;
+        EXPECT_EQ(SystemErrorOf(saved), c.error) << c.path;
     }
     EXPECT_TRUE(fs::is_directory(m_folder / "taken.png"));
     EXPECT_TRUE(fs::is_empty(m_folder / "taken.png"));
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "taken.png" }); // no temporary file left
 
-    // No picture to cut is a failed save too, not an empty file.
+    // No picture to cut gives no picture to save, which the callers see
+    // before they save: saving it anyway is their fault, never an empty file.
     const CDibCanvas empty;
-    EXPECT_EQ(SavePicture(CPicture(empty, 38, 24), m_folder / "empty.png").message, kMessageSaveFailed);
-    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 401, 24), m_folder / "wide.bmp").message, kMessageSaveFailed);
+    for (const CPicture& nothing : { CPicture(empty, 38, 24), CPicture(picture.canvas, 401, 24) }) {
+        EXPECT_FALSE(PrepareOutput(nothing, {}).IsValid());
+#ifndef NDEBUG
+        EXPECT_DEATH(static_cast<void>(SavePicture(PrepareOutput(nothing, {}), m_folder / "empty.png")), "IsValid");
+#endif
+    }
     EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "taken.png" });
 }
 
@@ -273,10 +279,9 @@ TEST_F(SavePictureTest, AnExistingFileSurvivesASaveThatFailsAtAnyStep)
             const std::string path = m_folder / name;
             WriteFile(path, kOldContents);
             FailingFileSystem failing(c.step, c.error, c.bytesBeforeFailing);
-            const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path, failing);
-            EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
-            EXPECT_EQ(saved.message, kMessageSaveFailed);
-            EXPECT_EQ(saved.systemError, c.reported);
+            const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), path, failing);
+            EXPECT_EQ(OutcomeOf(saved), Outcome::Failed);
+            EXPECT_EQ(SystemErrorOf(saved), c.reported);
             EXPECT_EQ(ReadBytes(path), kOldContents);
             EXPECT_EQ(m_folder.Names(), std::vector<std::string> { name });
             fs::remove(path);
@@ -308,7 +313,7 @@ TEST_F(SavePictureTest, OnlyAReplacedFileIsFlushedToTheDisk)
         bool m_refuse;
     };
     const GenerationResult picture = Generate("がい");
-    const std::vector<uint8_t> png = EncodePng(CPicture(picture.canvas, 38, 24));
+    const std::vector<uint8_t> png = test::PngBytes(CPicture(picture.canvas, 38, 24));
     for (const bool existing : { false, true }) {
         for (const bool refuse : { false, true }) {
             SCOPED_TRACE(std::string(existing ? "replacing" : "new") + (refuse ? ", flush refused" : ""));
@@ -316,11 +321,11 @@ TEST_F(SavePictureTest, OnlyAReplacedFileIsFlushedToTheDisk)
             if (existing)
                 WriteFile(path, kOldContents);
             Flushes flushes(refuse);
-            const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path, flushes);
+            const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), path, flushes);
             EXPECT_EQ(flushes.count, existing ? 1 : 0);
             // A new file has no old contents to protect; an old one stays until the new one is safe.
             const bool fails = existing && refuse;
-            EXPECT_EQ(saved.status, fails ? SaveStatus::WriteFailed : SaveStatus::Saved);
+            EXPECT_EQ(OutcomeOf(saved), fails ? Outcome::Failed : Outcome::Saved);
             EXPECT_EQ(ReadBytes(path), fails ? kOldContents : png);
             EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "picture.png" });
             fs::remove(path);
@@ -336,8 +341,8 @@ TEST_F(SavePictureTest, ShortWritesStillMakeTheWholeFile)
     } trickling;
     const GenerationResult picture = Generate("ぽえーん。");
     const std::string path = m_folder / "picture.png";
-    ASSERT_EQ(SavePicture(picture.Picture(), path, trickling).status, SaveStatus::Saved);
-    EXPECT_EQ(ReadBytes(path), EncodePng(CPicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight)));
+    ASSERT_EQ(OutcomeOf(Save(picture.Picture(), path, trickling)), Outcome::Saved);
+    EXPECT_EQ(ReadBytes(path), test::PngBytes(CPicture(picture.canvas, picture.nPictureWidth, picture.nPictureHeight)));
 }
 
 TEST_F(SavePictureTest, ReplacingAFileKeepsItsModeAndANewFileFollowsTheUmask)
@@ -346,16 +351,16 @@ TEST_F(SavePictureTest, ReplacingAFileKeepsItsModeAndANewFileFollowsTheUmask)
     const std::string existing = m_folder / "existing.png";
     WriteFile(existing, kOldContents);
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), existing).status, SaveStatus::Saved);
+    ASSERT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), existing)), Outcome::Saved);
     EXPECT_EQ(ModeOf(existing), 0640u);
     EXPECT_NE(ReadBytes(existing), kOldContents);
 
     for (mode_t mask : { 022, 077, 002 }) {
         const mode_t before = ::umask(mask);
         const std::string path = m_folder / ("new" + std::to_string(mask) + ".bmp");
-        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), path);
+        const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), path);
         ::umask(before);
-        ASSERT_EQ(saved.status, SaveStatus::Saved);
+        ASSERT_EQ(OutcomeOf(saved), Outcome::Saved);
         EXPECT_EQ(ModeOf(path), 0666u & ~mask) << std::oct << mask;
     }
 }
@@ -368,16 +373,16 @@ TEST_F(SavePictureTest, ASymbolicLinkStaysAndItsFileIsReplaced)
     const std::string link = m_folder / "link.png";
     WriteFile(file, kOldContents);
     fs::create_symlink("real/picture.png", link);
-    ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), link).status, SaveStatus::Saved);
+    ASSERT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), link)), Outcome::Saved);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(file), EncodePng(CPicture(picture.canvas, 38, 24)));
+    EXPECT_EQ(ReadBytes(file), test::PngBytes(CPicture(picture.canvas, 38, 24)));
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "link.png", "real" }));
 }
 
 TEST_F(SavePictureTest, ADanglingSymbolicLinkGetsItsFileCreated)
 {
     const GenerationResult picture = Generate("がい");
-    const std::vector<uint8_t> png = EncodePng(CPicture(picture.canvas, 38, 24));
+    const std::vector<uint8_t> png = test::PngBytes(CPicture(picture.canvas, 38, 24));
     fs::create_directory(m_folder / "real");
     struct Case {
         const char* link;
@@ -395,7 +400,7 @@ TEST_F(SavePictureTest, ADanglingSymbolicLinkGetsItsFileCreated)
         SCOPED_TRACE(c.link);
         const std::string link = m_folder / c.link;
         fs::create_symlink(c.leadsTo, link);
-        ASSERT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), link).status, SaveStatus::Saved);
+        ASSERT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), link)), Outcome::Saved);
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), c.leadsTo);
         EXPECT_EQ(ReadBytes(c.file), png);
@@ -406,8 +411,8 @@ TEST_F(SavePictureTest, ADanglingSymbolicLinkGetsItsFileCreated)
     fs::create_symlink("loop-b.png", m_folder / "loop-a.png");
     fs::create_symlink("loop-a.png", m_folder / "loop-b.png");
     fs::create_symlink("nowhere/x.png", m_folder / "nowhere.png");
-    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "loop-a.png").systemError, ELOOP);
-    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), m_folder / "nowhere.png").systemError, ENOENT);
+    EXPECT_EQ(SystemErrorOf(Save(CPicture(picture.canvas, 38, 24), m_folder / "loop-a.png")), ELOOP);
+    EXPECT_EQ(SystemErrorOf(Save(CPicture(picture.canvas, 38, 24), m_folder / "nowhere.png")), ENOENT);
     EXPECT_TRUE(fs::is_symlink(m_folder / "loop-a.png"));
     EXPECT_TRUE(fs::is_symlink(m_folder / "nowhere.png"));
 }
@@ -445,10 +450,9 @@ TEST_F(SavePictureTest, AFileTheUserMayNotWriteIsKept)
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         if (c.throughLink)
             fs::create_symlink("kept.png", m_folder / "link.png");
-        const SaveResult saved = SavePicture(CPicture(picture.canvas, 38, 24), c.throughLink ? m_folder / "link.png" : path, *c.fileSystem);
-        EXPECT_EQ(saved.status, SaveStatus::WriteFailed);
-        EXPECT_EQ(saved.message, kMessageSaveFailed);
-        EXPECT_EQ(saved.systemError, EACCES);
+        const Saved<> saved = Save(CPicture(picture.canvas, 38, 24), c.throughLink ? m_folder / "link.png" : path, *c.fileSystem);
+        EXPECT_EQ(OutcomeOf(saved), Outcome::Failed);
+        EXPECT_EQ(SystemErrorOf(saved), EACCES);
         EXPECT_EQ(ModeOf(path), c.mode);
         ::chmod(path.c_str(), 0644);
         EXPECT_EQ(ReadBytes(path), kOldContents);
@@ -460,7 +464,7 @@ TEST_F(SavePictureTest, AFileTheUserMayNotWriteIsKept)
     const std::string path = m_folder / "mine.png";
     WriteFile(path, kOldContents);
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    EXPECT_EQ(SavePicture(CPicture(picture.canvas, 38, 24), path).status, SaveStatus::Saved);
+    EXPECT_EQ(OutcomeOf(Save(CPicture(picture.canvas, 38, 24), path)), Outcome::Saved);
     EXPECT_EQ(ModeOf(path), 0200u);
 }
 
