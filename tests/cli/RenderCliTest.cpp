@@ -1,4 +1,5 @@
 #include "cli/Batch.h"
+#include "cli/PictureMaker.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
 #include "app/SaveMessages.h"
@@ -61,10 +62,9 @@ std::string ReadText(const std::string& path)
 }
 
 // The window's messages, by their first line: the sentence, without "ぽえーん。".
-std::string FirstLine(const char* message)
+std::string Sentence(std::string_view message)
 {
-    const std::string text = message;
-    return text.substr(0, text.find('\n'));
+    return std::string(FirstLine(message));
 }
 
 // Runs kanapix-render in folder with the given arguments and standard input,
@@ -450,7 +450,11 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "-o", "a.png", "--margin", "-2", "がい" }, "not '-2'" },
         { { "-o", "a.png", "--margin=0x10", "がい" }, "not '0x10'" },
         { { "-o", "a.png", "がい", "--margin" }, "--margin needs a value" },
-        { { "-o", "a.bmp", "--transparent", "がい" }, "a.bmp: BMP cannot be transparent" },
+        { { "-o", "a.bmp", "--transparent", "がい" }, "kanapix-render: a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n" },
+        { { "-o", "a.jpg", "がい" }, "kanapix-render: a.jpg: the name must end in .png or .bmp, or --format must say which\n" },
+        { { "-o", "a", "がい" }, "kanapix-render: a: the name must end in .png or .bmp, or --format must say which\n" },
+        { { "-o", "a.ｐｎｇ", "がい" }, "kanapix-render: a.ｐｎｇ: the name must end in .png or .bmp, or --format must say which\n" },
+        { { "-o", "a.png.txt", "がい" }, "kanapix-render: a.png.txt: the name must end in .png or .bmp, or --format must say which\n" },
         { { "--transparent", "-o", "A.BMP", "がい" }, "A.BMP: BMP cannot be transparent" },
         { { "-o", "a.png", "--transparent=yes", "がい" }, "--transparent takes no value" },
         // The text's share of a pixel is read from its colour: none would be left.
@@ -592,26 +596,6 @@ TEST_F(RenderCliTest, TheFormatAskedForWinsOverTheName)
     EXPECT_EQ(batch.status, 0);
     EXPECT_EQ(ReadBytes(m_folder / "one"), test::BmpBytes(expected.Picture()));
     EXPECT_EQ(ReadBytes(m_folder / "two.png"), test::BmpBytes(expected.Picture()));
-}
-
-TEST_F(RenderCliTest, ABmpCannotBeTransparent)
-{
-    const Outcome outcome = Run({ "--transparent", "-o", "a.bmp", "がい" });
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "kanapix-render: a.bmp: BMP cannot be transparent; write a .png file, or leave out --transparent\n"
-                           "Try 'kanapix-render --help'.\n");
-    EXPECT_TRUE(m_folder.Names().empty());
-}
-
-TEST_F(RenderCliTest, AnUnsupportedFormatIsRefused)
-{
-    for (const char* name : { "a.jpg", "a", "a.ｐｎｇ", "a.png.txt" }) {
-        const Outcome outcome = Run({ "-o", name, "がい" });
-        EXPECT_EQ(outcome.status, 2) << name;
-        EXPECT_EQ(outcome.err, "kanapix-render: " + std::string(name) + ": the name must end in .png or .bmp, or --format must say which\n"
-                "Try 'kanapix-render --help'.\n") << name;
-        EXPECT_TRUE(m_folder.Names().empty()) << name;
-    }
 }
 
 TEST_F(RenderCliTest, RefusedTextIsNamedAndGivesNoPicture)
@@ -820,7 +804,7 @@ TEST_F(RenderCliTest, WithoutAJapaneseFontWhatCannotBeDrawnIsRefused)
     }
     // In Japanese, the window's own sentence.
     m_environment["LC_MESSAGES"] = "ja_JP.UTF-8";
-    EXPECT_EQ(Run({ "-o", "a.png", "漢字" }).err, "kanapix-render: " + FirstLine(NoFontDrawsMessage(U'漢').c_str()) + "\n");
+    EXPECT_EQ(Run({ "-o", "a.png", "漢字" }).err, "kanapix-render: " + Sentence(NoFontDrawsMessage(U'漢')) + "\n");
     EXPECT_EQ(Run({ "--list-fonts" }).err,
         "kanapix-render: 日本語を描けるフォントがインストールされていません。fonts-ipafont-gothic などをインストールしてください\n");
 }
@@ -853,15 +837,15 @@ TEST_F(RenderCliTest, MessagesAreInTheLanguageOfTheLocale)
         { { "--scale", "9", "-o", "a.png", "x" }, "", 2,
             "kanapix-render: --scale には 1 から 8 までの整数を指定してください ('9' は使えません)\n" + tryHelp },
         { { "-o", "a.txt", "x" }, "", 2,
-            "kanapix-render: " + FirstLine(kMessageUnsupportedFormat)
+            "kanapix-render: " + Sentence(kMessageUnsupportedFormat)
                 + "a.txt: 名前の最後を .png か .bmp にするか、--format で形式を指定してください\n" + tryHelp },
         { { "--transparent", "-o", "a.bmp", "x" }, "", 2,
-            "kanapix-render: " + FirstLine(kMessageBmpNotTransparent)
+            "kanapix-render: " + Sentence(kMessageBmpNotTransparent)
                 + "a.bmp: .png のファイルに書くか、--transparent を外してください\n" + tryHelp },
         { { "-o", "missing/a.png", "x" }, "", 1,
-            "kanapix-render: " + FirstLine(kMessageSaveFailed) + "missing/a.png: そのようなファイルやディレクトリはありません\n" },
-        { { "-o", "a.png", "" }, "", 1, "kanapix-render: " + FirstLine(kMessageNoSourceText) + "\n" },
-        { { "-o", "a.png", std::string(60, 'W') }, "", 1, "kanapix-render: " + FirstLine(kMessageLineTooWide) + "\n" },
+            "kanapix-render: " + Sentence(kMessageSaveFailed) + "missing/a.png: そのようなファイルやディレクトリはありません\n" },
+        { { "-o", "a.png", "" }, "", 1, "kanapix-render: " + Sentence(kMessageNoSourceText) + "\n" },
+        { { "-o", "a.png", std::string(60, 'W') }, "", 1, "kanapix-render: " + Sentence(kMessageLineTooWide) + "\n" },
         { { "--batch", "-" }, "a.png\tx\\q\nb.png\n", 1,
             "kanapix-render: -:1: TEXT の '\\q' はエスケープではありません (使えるのは \\n、\\t、\\\\ です)\n"
             "kanapix-render: -:2: OUTPUT と TEXT の間にタブがありません\n" },
