@@ -114,7 +114,7 @@ bool IsFile(const std::string& path)
 }
 
 // A face read from fields: file, index, family, embolden.
-std::optional<CachedFace> FaceOf(std::span<const std::string_view> fields)
+std::optional<FaceChoice> FaceOf(std::span<const std::string_view> fields)
 {
     const auto file = Unescape(fields[0]);
     const auto index = NumberOf<int>(fields[1], 0, 0x7FFFFFFF);
@@ -122,10 +122,10 @@ std::optional<CachedFace> FaceOf(std::span<const std::string_view> fields)
     const auto embolden = FlagOf(fields[3]);
     if (!file || !index || !family || !embolden)
         return std::nullopt;
-    return CachedFace { *file, *index, *family, *embolden };
+    return FaceChoice { *file, *index, *family, *embolden };
 }
 
-std::string FieldsOf(const CachedFace& face)
+std::string FieldsOf(const FaceChoice& face)
 {
     return Escape(face.file) + '\t' + std::to_string(face.index) + '\t' + Escape(face.family) + '\t' + Flag(face.embolden);
 }
@@ -234,7 +234,7 @@ bool CFaceCache::FingerprintIsCurrent() const
     return variables == std::size(kVariables);
 }
 
-const CachedFace* CFaceCache::Face(const FaceKey& key) const
+const FaceChoice* CFaceCache::Face(const FaceKey& key) const
 {
     const auto found = m_faces.find(key);
     // A font file removed since is a reason to ask fontconfig again.
@@ -243,7 +243,7 @@ const CachedFace* CFaceCache::Face(const FaceKey& key) const
     return &found->second;
 }
 
-std::optional<CachedFace> CFaceCache::Character(const CharacterKey& key) const
+std::optional<FaceChoice> CFaceCache::Character(const CharacterKey& key) const
 {
     const auto found = m_characters.find(key);
     if (found == m_characters.end() || (!found->second.file.empty() && !IsFile(found->second.file)))

@@ -13,9 +13,6 @@
 
 namespace kanapix {
 
-// One face of one font file, as the catalogue picked it.
-using CachedFace = FaceChoice;
-
 // What kanapix-render's font lookups resolved to in an earlier run, kept in a
 // small text file so that a run whose lookups are all known never starts
 // fontconfig. It holds names and file paths only, no glyphs, and it is only
@@ -44,11 +41,11 @@ public:
     bool SameFingerprint(const CFaceCache& other) const { return m_fingerprint == other.m_fingerprint; }
     bool HasFingerprint() const { return !m_fingerprint.empty(); }
 
-    const CachedFace* Face(const FaceKey& key) const;
-    void SetFace(const FaceKey& key, CachedFace face) { m_faces[key] = std::move(face); }
+    const FaceChoice* Face(const FaceKey& key) const;
+    void SetFace(const FaceKey& key, FaceChoice face) { m_faces[key] = std::move(face); }
     // Nothing when unknown; an empty face when no installed face has the character.
-    std::optional<CachedFace> Character(const CharacterKey& key) const;
-    void SetCharacter(const CharacterKey& key, CachedFace face) { m_characters[key] = std::move(face); }
+    std::optional<FaceChoice> Character(const CharacterKey& key) const;
+    void SetCharacter(const CharacterKey& key, FaceChoice face) { m_characters[key] = std::move(face); }
     const std::optional<std::string>& DefaultFace() const { return m_defaultFace; }
     // Whether an installed family has the name; nothing when unknown.
     std::optional<bool> Installed(const std::string& family) const;
@@ -59,8 +56,8 @@ public:
     void ClearLookups();
 private:
     std::vector<std::pair<std::string, std::string>> m_fingerprint; // key, state
-    std::map<FaceKey, CachedFace> m_faces;
-    std::map<CharacterKey, CachedFace> m_characters;
+    std::map<FaceKey, FaceChoice> m_faces;
+    std::map<CharacterKey, FaceChoice> m_characters;
     std::optional<std::string> m_defaultFace;
     std::map<std::string, bool> m_installed;
 };

@@ -4,7 +4,7 @@ namespace kanapix {
 
 std::optional<FaceChoice> CFaceLookup::Face(const std::string& name, bool bold)
 {
-    if (const CachedFace* cached = m_cache ? m_cache->Face({ name, bold }) : nullptr)
+    if (const FaceChoice* cached = m_cache ? m_cache->Face({ name, bold }) : nullptr)
         return *cached;
     ++m_lookups;
     std::optional<FaceChoice> choice = ChooseFace(name, bold);

@@ -41,12 +41,12 @@ TEST(FaceCacheTest, WhatIsWrittenReadsBackTheSame)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Serialize(), text);
     EXPECT_TRUE(read->FingerprintIsCurrent());
-    const CachedFace* face = read->Face({ "ＭＳ Ｐ\tゴ\nシック%41", true });
+    const FaceChoice* face = read->Face({ "ＭＳ Ｐ\tゴ\nシック%41", true });
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(*face, (CachedFace { folder / "font\tfile%.ttf", 3, "IPA\rPゴシック", true }));
+    EXPECT_EQ(*face, (FaceChoice { folder / "font\tfile%.ttf", 3, "IPA\rPゴシック", true }));
     EXPECT_EQ(read->Face({ "ＭＳ Ｐ\tゴ\nシック%41", false }), nullptr);
     EXPECT_EQ(read->Character({ "IPAゴシック", "sans-serif", false, U'∑' })->family, "DejaVu Sans");
-    EXPECT_EQ(read->Character({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }), CachedFace {});
+    EXPECT_EQ(read->Character({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }), FaceChoice {});
     EXPECT_FALSE(read->Character({ "IPAゴシック", "sans-serif", true, U'∑' }));
     EXPECT_EQ(read->DefaultFace(), "");
     EXPECT_EQ(read->Installed("No\tSuch Face"), false);
