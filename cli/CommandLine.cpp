@@ -122,20 +122,31 @@ std::optional<ColorValue> ParseColor(std::string_view text)
     return ColorValue { MakeColor(channels[0], channels[1], channels[2]), channels[3] };
 }
 
-ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
-{
-    ParsedCommandLine parsed;
-    RenderOptions& options = parsed.options;
-    bool wantsHelp = false, wantsVersion = false, wantsFonts = false;
-    std::string face;
+namespace {
 
-    // The help is main.cpp's own text; every option listed there is set up here.
+// What the arguments asked for besides the options themselves.
+struct Asked {
+    bool help { false };
+    bool version { false };
+    bool fonts { false };
+    std::optional<std::string> face;
+    std::optional<std::string> batch;
+    bool output { false };
+    std::vector<std::string> extras; // unknown options, and the "--" that ended the options
+};
+
+// The options as CLI11 reads them into options and asked; a usage error, in
+// the program's words, or empty. --help wins even over a mistake after it.
+std::string ReadArguments(std::span<const char* const> arguments, RenderOptions& options, Asked& asked)
+{
+    // The help is RenderCommand's own text; every option listed there is set up here.
     CLI::App app;
     app.set_help_flag();
-    app.allow_extras(); // unknown options are named below, in the program's words
+    app.allow_extras(); // unknown options are named later, in the program's words
     CLI::Option* output = AddValue(app, "-o,--output", options.output, "FILE");
     AddColor(app, "--text-color", options.textColor, options.textAlpha);
     AddColor(app, "--back-color", options.backColor, options.backAlpha);
+    std::string face, batch;
     CLI::Option* font = AddValue(app, "--font", face, "FACE");
     AddFlag(app, "--bold", options.bold);
     AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale,
@@ -150,78 +161,99 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
        })
         ->type_name("FORMAT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    std::string batch;
     CLI::Option* batchOption = AddValue(app, "--batch", batch, "FILE");
-    AddFlag(app, "--list-fonts", wantsFonts);
-    CLI::Option* help = AddFlag(app, "-h,--help", wantsHelp);
-    AddFlag(app, "-V,--version", wantsVersion);
+    AddFlag(app, "--list-fonts", asked.fonts);
+    CLI::Option* help = AddFlag(app, "-h,--help", asked.help);
+    AddFlag(app, "-V,--version", asked.version);
     app.add_option("TEXT", options.texts);
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    std::string error;
     try {
         app.parse(reversed);
-    } catch (const CLI::ParseError& error) {
-        // --help wins even over a mistake that came after it.
-        if (help->count() == 0)
-            parsed.error = Reworded(app, error);
+    } catch (const CLI::ParseError& parseError) {
+        error = Reworded(app, parseError);
     }
-    if (wantsHelp || help->count() != 0) {
-        parsed.error.clear();
-        options.action = RenderOptions::Action::Help;
-        return parsed;
-    }
-    if (!parsed.error.empty())
-        return parsed;
-    for (const std::string& extra : app.remaining()) {
-        if (extra != "--") { // the first "--", which ended the options
-            parsed.error = Fill(_("unknown option '%1'"), { extra });
-            return parsed;
-        }
-    }
-    if (wantsVersion) {
-        options.action = RenderOptions::Action::Version;
-        return parsed;
-    }
-    if (wantsFonts) {
-        options.action = RenderOptions::Action::ListFonts;
-        return parsed;
-    }
+    asked.help = asked.help || help->count() != 0;
+    if (asked.help)
+        return {};
     if (font->count() != 0)
-        options.face = face;
+        asked.face = face;
+    if (batchOption->count() != 0)
+        asked.batch = batch;
+    asked.output = output->count() != 0;
+    asked.extras = app.remaining();
+    return error;
+}
+
+// Why options that parsed make no sense together; empty when they do.
+std::string CombinationProblem(RenderOptions& options, const Asked& asked)
+{
     // The text's share of each pixel is read back from its colour: in the
     // background's colour the text would vanish, and the picture with it.
     if (options.textColor == options.backColor && (options.transparent || options.textAlpha != options.backAlpha)) {
         char color[8];
         std::snprintf(color, sizeof color, "#%02X%02X%02X", RedOf(options.textColor), GreenOf(options.textColor),
             BlueOf(options.textColor));
-        parsed.error = Fill(options.transparent
+        return Fill(options.transparent
                 ? _("--transparent needs a text colour other than the background's; both are %1")
                 : _("a translucent colour needs a text colour other than the background's; both are %1"),
             { color });
-        return parsed;
     }
-    if (batchOption->count() != 0) {
+    if (asked.batch) {
         // Each line names its file and its text; one more of either would be a guess.
-        options.batch = batch;
         if (!options.texts.empty())
-            parsed.error = _("--batch takes the texts from its lines; give no TEXT or '-' with it");
-        else if (output->count() != 0)
-            parsed.error = _("--batch takes the output files from its lines; give no -o with it");
-        return parsed;
+            return _("--batch takes the texts from its lines; give no TEXT or '-' with it");
+        if (asked.output)
+            return _("--batch takes the output files from its lines; give no -o with it");
+        return {};
     }
-
     // "-" stands for standard input among the TEXT arguments.
     const auto standardInput = std::count(options.texts.begin(), options.texts.end(), "-");
     std::erase(options.texts, "-");
     options.readStandardInput = standardInput != 0;
     if (standardInput > 1)
-        parsed.error = _("'-' given twice");
-    else if (standardInput != 0 && !options.texts.empty())
-        parsed.error = _("give the text either as TEXT or as '-' (standard input), not both");
-    else if (standardInput == 0 && options.texts.empty())
-        parsed.error = _("no text: give TEXT, or '-' to read it from standard input");
-    else if (output->count() == 0)
-        parsed.error = _("no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output");
+        return _("'-' given twice");
+    if (standardInput != 0 && !options.texts.empty())
+        return _("give the text either as TEXT or as '-' (standard input), not both");
+    if (standardInput == 0 && options.texts.empty())
+        return _("no text: give TEXT, or '-' to read it from standard input");
+    if (!asked.output)
+        return _("no output file: give -o FILE (.png or .bmp), or -o - for PNG on standard output");
+    return {};
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
+{
+    ParsedCommandLine parsed;
+    RenderOptions& options = parsed.options;
+    Asked asked;
+    parsed.error = ReadArguments(arguments, options, asked);
+    if (asked.help) {
+        options.action = RenderOptions::Action::Help;
+        return parsed;
+    }
+    if (!parsed.error.empty())
+        return parsed;
+    for (const std::string& extra : asked.extras) {
+        if (extra != "--") { // the first "--", which ended the options
+            parsed.error = Fill(_("unknown option '%1'"), { extra });
+            return parsed;
+        }
+    }
+    if (asked.version) {
+        options.action = RenderOptions::Action::Version;
+        return parsed;
+    }
+    if (asked.fonts) {
+        options.action = RenderOptions::Action::ListFonts;
+        return parsed;
+    }
+    options.face = asked.face;
+    options.batch = asked.batch;
+    parsed.error = CombinationProblem(options, asked);
     return parsed;
 }
 
