@@ -9,6 +9,7 @@
 #include "app/DialogUnits.h"
 #include "app/PreviewFrame.h"
 #include "app/QtColor.h"
+#include "app/SaveDialog.h"
 #include "app/SourceTextEdit.h"
 #include "export/PictureFileName.h"
 #include "export/PngWriter.h"
@@ -631,12 +632,14 @@ QString CFontImageDlg::ChooseSavePath(bool png)
 {
     // Given at construction, so that the dialog never starts reading the
     // folder Qt itself remembers.
+    // The desktop's own dialog where Qt's platform theme or the portal
+    // offers one; Qt's own, made readable, elsewhere.
     QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("bmp"));
     dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
+    MakeFileDialogReadable(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
