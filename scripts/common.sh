@@ -12,9 +12,11 @@ KANAPIX_PACKAGES=(
   xvfb xauth
 )
 
-# What the tests add: the Japanese locale our users run, and a CJK face that
-# sorts before the Japanese ones (as it does on many desktops).
-KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback bash-completion)
+# What the tests add: the Japanese locale our users run, a CJK face that
+# sorts before the Japanese ones (as it does on many desktops), and what a
+# screen reader reads the window through (a private D-Bus session, the
+# accessibility bus and its Python client).
+KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback bash-completion dbus at-spi2-core python3-pyatspi)
 
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {
