@@ -215,11 +215,11 @@ void CFontImageDlg::NameControls()
                 label->setBuddy(findChild<QWidget*>(QString::fromLatin1(labelFor.idName)));
         }
     }
-    // The opened list is read on its own too.
+    // The list it opens is read on its own too.
+    m_cboFallbackFont->view()->setAccessibleName(QStringLiteral("非変換文字のフォント："));
     // A drop-down list keeps a request for a menu that it has none for, so
     // it is handed on to the window, as other controls pass it up.
     m_cboFallbackFont->installEventFilter(this);
-    m_cboFallbackFont->view()->setAccessibleName(QStringLiteral("非変換文字のフォント："));
     // Two buttons that both say "...": each is named for what it chooses.
     findChild<QPushButton*>(QStringLiteral("IDC_TEXT_COLOR"))->setAccessibleName(QStringLiteral("文字色を選ぶ…"));
     findChild<QPushButton*>(QStringLiteral("IDC_BACK_COLOR"))->setAccessibleName(QStringLiteral("背景色を選ぶ…"));
@@ -585,7 +585,8 @@ void CFontImageDlg::showEvent(QShowEvent* event)
 
 bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_cboFallbackFont && event->type() == QEvent::ContextMenu) {
+    if (watched == m_cboFallbackFont && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
         auto* request = static_cast<QContextMenuEvent*>(event);
         contextMenuEvent(request);
         return request->isAccepted();
@@ -630,10 +631,10 @@ std::optional<Color> CFontImageDlg::ChooseColor(Color current)
 
 QString CFontImageDlg::ChooseSavePath(bool png)
 {
-    // Given at construction, so that the dialog never starts reading the
-    // folder Qt itself remembers.
     // The desktop's own dialog where Qt's platform theme or the portal
-    // offers one; Qt's own, made readable, elsewhere.
+    // offers one; Qt's own, made readable, elsewhere. The folder is given at
+    // construction, so that the dialog never starts reading the folder Qt
+    // itself remembers.
     QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
