@@ -108,9 +108,10 @@ def main():
     env.setdefault("QT_QPA_PLATFORM", "xcb")
     failures = []
     lines = []
-    # Now and then, on a loaded machine, the window fails to open on the
-    # fresh server at all (kanapix says so and ends); that start is tried
-    # again. A window that opens but never reaches the bus is a failure.
+    # Now and then, when run by ctest, Qt cannot connect to the display that
+    # Xvfb has just said it serves (the cause is not known), and kanapix
+    # ends saying it cannot open its window: that start is tried again. A
+    # window that opens but never reaches the bus is a failure.
     window = None
     for _ in range(3):
         process = subprocess.Popen([sys.argv[1]], env=env)
