@@ -1,6 +1,7 @@
 #include "app/FontImageApp.h"
 
 #include "app/AppIcon.h"
+#include "app/DialogFont.h"
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
 
@@ -23,6 +24,10 @@ CFontImageApp::CFontImageApp(int& argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     if (m_qtTranslations.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslations);
+    // Message boxes, the colour and file dialogs, menus and tooltips in the
+    // window's own font, as the window's dialogs are on the desktops it
+    // comes from, not in the system's (a fixed-pitch face under ja_JP).
+    setFont(MainDialogFont());
 }
 
 int CFontImageApp::InitInstance()

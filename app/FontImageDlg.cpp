@@ -1,5 +1,6 @@
 #include "app/FontImageDlg.h"
 
+#include "app/Accessibility.h"
 #include "app/AppIcon.h"
 #include "app/CanvasImage.h"
 #include "app/ColorSwatch.h"
@@ -8,6 +9,7 @@
 #include "app/DialogUnits.h"
 #include "app/PreviewFrame.h"
 #include "app/QtColor.h"
+#include "app/SaveDialog.h"
 #include "app/SourceTextEdit.h"
 #include "export/PictureFileName.h"
 #include "app/SaveMessages.h"
@@ -18,12 +20,15 @@
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
@@ -100,6 +105,26 @@ QString ScaleCaption(int scale)
     return QStringLiteral("%1×").arg(scale);
 }
 
+// A colour as a screen reader says it, after what it colours.
+QString ColorName(const char* what, Color color)
+{
+    return QString::fromUtf8(what) + QStringLiteral(": ") + ToQColor(color).name(QColor::HexRgb).toUpper();
+}
+
+// The labels that name a control beside them, by caption, and the control
+// each names.
+struct LabelFor {
+    const char* caption;
+    const char* idName;
+};
+constexpr LabelFor kLabelsFor[] = {
+    { "変換する文：", "IDC_SOURCE_TEXT" },
+    { "プレビュー：", "IDC_PREVIEW" },
+    { "非変換文字のフォント：", "IDC_FALLBACK_FONT" },
+    { "文字色", "IDC_TEXT_COLOR" },
+    { "背景色", "IDC_BACK_COLOR" },
+};
+
 // The picture as an image and as PNG data, which chat programs and image
 // editors prefer: it keeps the alpha as it is and the size exact.
 std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
@@ -118,6 +143,7 @@ CFontImageDlg::CFontImageDlg(QWidget* parent)
     : QDialog(parent)
     , m_hIcon(AppIcon())
 {
+    InstallAccessibleInterfaces();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(kMainDialogCaption));
@@ -178,12 +204,32 @@ void CFontImageDlg::CreateControls()
     onClick("IDC_BACK_COLOR", &CFontImageDlg::OnBackColor);
     onClick("IDC_RESET_DEFAULTS", &CFontImageDlg::OnResetDefaults);
     onClick("IDC_SAVE", &CFontImageDlg::OnSave);
+
+    NameControls();
+}
+
+void CFontImageDlg::NameControls()
+{
+    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("IDC_STATIC"), Qt::FindDirectChildrenOnly)) {
+        for (const LabelFor& labelFor : kLabelsFor) {
+            if (label->text() == QString::fromUtf8(labelFor.caption))
+                label->setBuddy(findChild<QWidget*>(QString::fromLatin1(labelFor.idName)));
+        }
+    }
+    // The list it opens is read on its own too.
+    m_cboFallbackFont->view()->setAccessibleName(QStringLiteral("非変換文字のフォント："));
+    // A drop-down list keeps a request for a menu that it has none for, so
+    // it is handed on to the window, as other controls pass it up.
+    m_cboFallbackFont->installEventFilter(this);
+    // Two buttons that both say "...": each is named for what it chooses.
+    findChild<QPushButton*>(QStringLiteral("IDC_TEXT_COLOR"))->setAccessibleName(QStringLiteral("文字色を選ぶ…"));
+    findChild<QPushButton*>(QStringLiteral("IDC_BACK_COLOR"))->setAccessibleName(QStringLiteral("背景色を選ぶ…"));
 }
 
 void CFontImageDlg::CreatePreviewMenu()
 {
     // Ctrl+C anywhere in the window but the edit box, which keeps it for its text.
-    m_actCopyPicture = new QAction(QStringLiteral("画像をコピー"), this);
+    m_actCopyPicture = new QAction(QStringLiteral("画像をコピー(&C)"), this);
     m_actCopyPicture->setObjectName(QStringLiteral("IDM_COPY_PICTURE"));
     m_actCopyPicture->setShortcut(QKeySequence::Copy);
     m_actCopyPicture->setShortcutContext(Qt::WindowShortcut);
@@ -192,7 +238,7 @@ void CFontImageDlg::CreatePreviewMenu()
 
     m_scaleGroup = new QActionGroup(this);
     for (const int scale : kMenuScales) {
-        QAction* action = m_scaleGroup->addAction(ScaleCaption(scale));
+        QAction* action = m_scaleGroup->addAction(ScaleCaption(scale) + QStringLiteral("(&%1)").arg(scale));
         action->setObjectName(QStringLiteral("IDM_SCALE_%1").arg(scale));
         action->setData(scale);
         action->setCheckable(true);
@@ -200,10 +246,13 @@ void CFontImageDlg::CreatePreviewMenu()
     }
     connect(m_scaleGroup, &QActionGroup::triggered, this, &CFontImageDlg::ShowOutputScale);
 
-    m_actTransparent = new QAction(QStringLiteral("背景を透明にする"), this);
+    m_actTransparent = new QAction(QStringLiteral("背景を透明にする(&T)"), this);
     m_actTransparent->setObjectName(QStringLiteral("IDM_TRANSPARENT"));
     m_actTransparent->setCheckable(true);
-    connect(m_actTransparent, &QAction::toggled, this, &CFontImageDlg::ShowPicture);
+    connect(m_actTransparent, &QAction::toggled, this, [this] {
+        ShowPicture();
+        DescribePreview();
+    });
 
     m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_preview, &QWidget::customContextMenuRequested, this, &CFontImageDlg::OnPreviewMenu);
@@ -217,7 +266,7 @@ void CFontImageDlg::OnPreviewMenu(const QPoint& at)
     menu.setObjectName(QStringLiteral("IDM_PREVIEW"));
     menu.addAction(m_actCopyPicture);
     menu.addSeparator();
-    QMenu* scales = menu.addMenu(QStringLiteral("拡大"));
+    QMenu* scales = menu.addMenu(QStringLiteral("拡大(&Z)"));
     scales->addActions(m_scaleGroup->actions());
     menu.addAction(m_actTransparent);
     menu.exec(m_preview->mapToGlobal(at));
@@ -226,6 +275,16 @@ void CFontImageDlg::OnPreviewMenu(const QPoint& at)
 void CFontImageDlg::ShowOutputScale()
 {
     m_preview->setToolTip(QStringLiteral("拡大: ") + ScaleCaption(OutputScale()));
+    DescribePreview();
+}
+
+void CFontImageDlg::DescribePreview()
+{
+    m_preview->setAccessibleName(m_canvas.IsNull()
+            ? QStringLiteral("画像はまだありません")
+            : QStringLiteral("生成した画像: %1 × %2").arg(m_nPictureWidth).arg(m_nPictureHeight));
+    m_preview->setAccessibleDescription(QStringLiteral("拡大: ") + ScaleCaption(OutputScale())
+        + (TransparentBackground() ? QStringLiteral("、背景: 透明") : QStringLiteral("、背景: 不透明")));
 }
 
 int CFontImageDlg::OutputScale() const
@@ -398,10 +457,12 @@ void CFontImageDlg::OnGenerate()
     if (result.canvas.IsNull()) {
         // A failed run leaves a white preview, until the next generation.
         m_preview->ShowFill(kWhite, kCanvasWidth, kCanvasHeight);
+        DescribePreview();
         return;
     }
     m_canvas = std::move(result.canvas);
     ShowPicture();
+    DescribePreview();
 }
 
 void CFontImageDlg::OnTextColor()
@@ -431,11 +492,13 @@ void CFontImageDlg::OnResetDefaults()
 void CFontImageDlg::DrawTextSwatch()
 {
     m_textSwatch->SetColor(m_textColor);
+    m_textSwatch->setAccessibleName(ColorName("文字色", m_textColor));
 }
 
 void CFontImageDlg::DrawBackSwatch()
 {
     m_backSwatch->SetColor(m_backColor);
+    m_backSwatch->setAccessibleName(ColorName("背景色", m_backColor));
 }
 
 void CFontImageDlg::OnSave()
@@ -468,6 +531,17 @@ void CFontImageDlg::accept()
 
 void CFontImageDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 asks for the focused control's menu, as the Menu key does;
+    // Qt's platforms turn only the Menu key into that request. A control
+    // without a menu of its own passes it on to the window.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QWidget* target = focusWidget() ? focusWidget() : this;
+        const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), event->modifiers());
+        QApplication::sendEvent(target, &request);
+        event->accept();
+        return;
+    }
     // Enter presses the focused push button; anywhere else it is the OK
     // command, which does nothing. The edit box keeps its Enter for line
     // breaks and never lets it get here.
@@ -480,6 +554,20 @@ void CFontImageDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CFontImageDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The keyboard's way to the preview's menu, which a mouse opens on the
+    // preview itself: the preview takes no focus, so that the Tab order
+    // stays that of the template. Without a picture there is nothing to
+    // copy, scale or make transparent.
+    if (event->reason() != QContextMenuEvent::Keyboard || m_canvas.IsNull()) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    OnPreviewMenu(m_preview->InnerRect().center());
 }
 
 void CFontImageDlg::showEvent(QShowEvent* event)
@@ -496,6 +584,12 @@ void CFontImageDlg::showEvent(QShowEvent* event)
 
 bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_cboFallbackFont && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        contextMenuEvent(request);
+        return request->isAccepted();
+    }
     QWindow* window = windowHandle();
     if (m_centreWhenFramed && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
         // A window manager has framed the window by now: centre the frame.
@@ -536,14 +630,16 @@ std::optional<Color> CFontImageDlg::ChooseColor(Color current)
 
 QString CFontImageDlg::ChooseSavePath(bool png)
 {
-    // Given at construction, so that the dialog never starts reading the
-    // folder Qt itself remembers.
+    // The desktop's own dialog where Qt's platform theme or the portal
+    // offers one; Qt's own, made readable, elsewhere. The folder is given at
+    // construction, so that the dialog never starts reading the folder Qt
+    // itself remembers.
     QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("bmp"));
     dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
+    MakeFileDialogReadable(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

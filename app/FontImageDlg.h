@@ -75,6 +75,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,6 +87,8 @@ private:
     QString ChooseSavePath(bool png);
 
     void CreateControls();
+    // Names and labels for screen readers where the captions do not give them.
+    void NameControls();
     void CreatePreviewMenu();
     void OnPreviewMenu(const QPoint& at);
     // The preview of the current picture, over a checkerboard when its
@@ -94,6 +97,9 @@ private:
     // OutputPicture at the given scale.
     CRgbaPicture OutputPicture(int scale) const;
     void ShowOutputScale();
+    // The preview's accessible name and description: what picture it holds,
+    // and the scale and background it will be copied and saved with.
+    void DescribePreview();
     void OnInitDialog();
     bool DoDataExchange(bool saveAndValidate);
     void FillFontList();

@@ -13,9 +13,11 @@ KANAPIX_PACKAGES=(
 )
 
 # What the tests add: the Japanese locale our users run (with the C library's
-# Japanese messages, which kanapix-render's lines quote), and a CJK face that
-# sorts before the Japanese ones (as it does on many desktops).
-KANAPIX_TEST_PACKAGES=(locales libc-l10n fonts-droid-fallback bash-completion)
+# Japanese messages, which kanapix-render's lines quote), a CJK face that
+# sorts before the Japanese ones (as it does on many desktops), and what a
+# screen reader reads the window through (a private D-Bus session, the
+# accessibility bus and its Python bindings).
+KANAPIX_TEST_PACKAGES=(locales libc-l10n fonts-droid-fallback bash-completion dbus at-spi2-core python3-pyatspi)
 
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {

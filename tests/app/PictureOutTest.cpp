@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
@@ -103,6 +105,45 @@ CModalDriver::Handler AnswerSaveDialogWith(const QString& path)
     };
 }
 
+// Asks for a menu from the keyboard with the focus on a control: Shift+F10
+// as a key, or the Menu key as the platform turns it into a request to the
+// window. The first menu that pops up gets `keys`, one at a time to
+// whichever menu is up; one that is still up then is closed. Gives what
+// popped up: "preview", "edit box", "other" or "none".
+QString MenuFromKeyboard(QWidget& dialog, QWidget* focus, const QString& how, const QList<int>& keys = {})
+{
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return QStringLiteral("window not active");
+    focus->setFocus();
+    QString seen = QStringLiteral("none");
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        seen = QStringLiteral("other");
+        if (menu->objectName() == QLatin1String("IDM_PREVIEW"))
+            seen = QStringLiteral("preview");
+        for (const QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-copy"))
+                seen = QStringLiteral("edit box");
+        for (int key : keys) {
+            if (QWidget* up = QApplication::activePopupWidget())
+                QTest::keyClick(up, Qt::Key(key));
+        }
+        while (QWidget* up = QApplication::activePopupWidget())
+            up->close();
+    });
+    if (how == QLatin1String("Shift+F10")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(dialog.windowHandle(), &request);
+    }
+    QTest::qWait(20); // the timer's turn when no menu came up
+    return seen;
+}
+
 // Ctrl+C as the user presses it on a control: shortcuts reach the active window only.
 void PressCtrlC(QWidget& dialog, QWidget* on)
 {
@@ -127,6 +168,10 @@ private slots:
     void transparencyFollowsTheColoursOfThePicture();
     void theMenuOffersCopyScaleAndTransparency();
     void theChoicesLastForTheWindowOnly();
+    void theKeyboardOpensThePreviewMenu_data();
+    void theKeyboardOpensThePreviewMenu();
+    void keysChooseInTheMenuAndTheSaveFollows_data();
+    void keysChooseInTheMenuAndTheSaveFollows();
     void thePreviewShowsTheTransparentBackground();
     void dragCarriesAFileNamedAfterTheFirstLine();
     void draggingThePreviewStartsADrag();
@@ -335,7 +380,7 @@ void PictureOutTest::theMenuOffersCopyScaleAndTransparency()
     });
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, preview->rect().center(), preview->mapToGlobal(preview->rect().center()));
     QApplication::sendEvent(preview, &menuEvent);
-    QCOMPARE(items, (QStringList { "画像をコピー", "-", "拡大: 1×* 2× 3× 4×", "背景を透明にする [ ]" }));
+    QCOMPARE(items, (QStringList { "画像をコピー(&C)", "-", "拡大(&Z): 1×(&1)* 2×(&2) 3×(&3) 4×(&4)", "背景を透明にする(&T) [ ]" }));
 
     auto* copy = dialog.findChild<QAction*>(QStringLiteral("IDM_COPY_PICTURE"));
     QCOMPARE(copy->shortcut(), QKeySequence(QKeySequence::Copy));
@@ -367,6 +412,92 @@ void PictureOutTest::theChoicesLastForTheWindowOnly()
     QCOMPARE(next.OutputScale(), 1);
     QVERIFY(!next.TransparentBackground());
     QCOMPARE(Control<CPreviewFrame>(next, "IDC_PREVIEW")->toolTip(), QStringLiteral("拡大: 1×"));
+}
+
+void PictureOutTest::theKeyboardOpensThePreviewMenu_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("opened");
+
+    for (const char* how : { "Shift+F10", "Menu key" }) {
+        const auto row = [&](const char* focus, bool picture, const char* opened) {
+            QTest::addRow("%s on %s, %s", how, focus, picture ? "a picture" : "no picture")
+                << QString::fromLatin1(focus) << QString::fromLatin1(how) << picture << QString::fromLatin1(opened);
+        };
+        // The preview takes no focus: its menu comes from wherever the focus is...
+        row("IDC_GENERATE", true, "preview");
+        row("IDCANCEL", true, "preview");
+        row("IDC_FALLBACK_FONT", true, "preview");
+        row("IDC_BOLD", true, "preview");
+        row("IDC_FORMAT_BMP", true, "preview");
+        // ...but the edit box keeps its own menu, and without a picture there is none.
+        row("IDC_SOURCE_TEXT", true, "edit box");
+        row("IDC_SOURCE_TEXT", false, "edit box");
+        row("IDC_GENERATE", false, "none");
+        row("IDC_SAVE", false, "none");
+    }
+}
+
+void PictureOutTest::theKeyboardOpensThePreviewMenu()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, how);
+    QFETCH(bool, picture);
+    QFETCH(QString, opened);
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (picture) {
+        Generate(dialog);
+    } else {
+        Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->setPlainText(kText);
+    }
+    QCOMPARE(MenuFromKeyboard(dialog, Control<QWidget>(dialog, focus.toLatin1().constData()), how), opened);
+}
+
+void PictureOutTest::keysChooseInTheMenuAndTheSaveFollows_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("transparent");
+
+    // Down to the first item, down past the separator to 拡大, into it at 1×, down to 2×.
+    QTest::newRow("arrows to 2x") << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return } << 2
+                                  << false;
+    QTest::newRow("accelerators Z 3") << QList<int> { Qt::Key_Z, Qt::Key_3 } << 3 << false;
+    QTest::newRow("accelerator T") << QList<int> { Qt::Key_T } << 1 << true;
+    QTest::newRow("Escape chooses nothing") << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape,
+        Qt::Key_Escape } << 1 << false;
+}
+
+void PictureOutTest::keysChooseInTheMenuAndTheSaveFollows()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, scale);
+    QFETCH(bool, transparent);
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Generate(dialog);
+    QCOMPARE(MenuFromKeyboard(dialog, Control<QWidget>(dialog, "IDC_GENERATE"), QStringLiteral("Shift+F10"), keys), QStringLiteral("preview"));
+    QCOMPARE(dialog.OutputScale(), scale);
+    QCOMPARE(dialog.TransparentBackground(), transparent);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("keys.png"));
+    CModalDriver driver;
+    driver.Expect(AnswerSaveDialogWith(path));
+    dialog.OnSave();
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    const QImage image(path);
+    QCOMPARE(image.size(), QSize(dialog.PictureWidth(), dialog.PictureHeight()) * scale);
+    QCOMPARE(ImageDiffers(image, dialog, scale, transparent, qRgb(0, 0, 0), qRgb(255, 255, 255)), QString());
 }
 
 void PictureOutTest::thePreviewShowsTheTransparentBackground()

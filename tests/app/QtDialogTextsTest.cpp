@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QTreeView>
 
 using namespace kanapix;
 using namespace kanapix::test;
@@ -65,7 +70,8 @@ CModalDriver::Handler RecordAndClose(QStringList* texts, QMessageBox::StandardBu
 } // namespace
 
 // Qt's own dialogs and menus in the window speak Japanese in every locale,
-// the C locale of the tests included.
+// the C locale of the tests included, and look like the window: its dialog
+// font, and columns that show what they hold.
 class QtDialogTextsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -73,6 +79,9 @@ private slots:
     void formatsAsJapanese();
     void qtTextsAreJapanese_data();
     void qtTextsAreJapanese();
+    void qtDialogsUseTheWindowsFont_data();
+    void qtDialogsUseTheWindowsFont();
+    void saveDialogColumnsAreJapaneseAndReadable();
 };
 
 void QtDialogTextsTest::initTestCase()
@@ -173,6 +182,138 @@ void QtDialogTextsTest::qtTextsAreJapanese()
         QVERIFY2(HasJapanese(translated), qPrintable(QStringLiteral("no Japanese for \"%1\": \"%2\"").arg(sources[i + 1], translated)));
         QVERIFY2(texts.contains(translated), qPrintable(QStringLiteral("\"%1\" not among: %2").arg(translated, texts.join(QStringLiteral(" | ")))));
     }
+}
+
+void QtDialogTextsTest::qtDialogsUseTheWindowsFont_data()
+{
+    QTest::addColumn<QString>("opened");
+    for (const char* opened : { "message box", "colour chooser", "save dialog", "preview menu", "edit box menu", "tooltip" })
+        QTest::newRow(opened) << QString::fromLatin1(opened);
+}
+
+void QtDialogTextsTest::qtDialogsUseTheWindowsFont()
+{
+    QFETCH(QString, opened);
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT");
+    QFont seen;
+    bool found = false;
+    const auto record = [&](QWidget* widget) {
+        seen = widget->font();
+        found = true;
+    };
+    CModalDriver driver;
+    const auto recordAndClose = [&](QWidget* modal) {
+        record(modal);
+        static_cast<QDialog*>(modal)->reject();
+    };
+
+    if (opened == QLatin1String("message box")) {
+        driver.Expect(recordAndClose);
+        dialog.OnSave(); // no picture yet
+    } else if (opened == QLatin1String("colour chooser")) {
+        driver.Expect(recordAndClose);
+        dialog.OnTextColor();
+    } else if (opened == QLatin1String("save dialog")) {
+        TypeText(edit, QStringLiteral("ぽえーん"));
+        dialog.OnGenerate();
+        driver.Expect(recordAndClose);
+        dialog.OnSave();
+    } else if (opened == QLatin1String("tooltip")) {
+        QToolTip::showText(dialog.mapToGlobal(QPoint(10, 10)), QStringLiteral("拡大: 1×"), &dialog);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                record(widget);
+        QToolTip::hideText();
+    } else {
+        TypeText(edit, QStringLiteral("ぽえーん"));
+        dialog.OnGenerate();
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                record(menu);
+                menu->close();
+            }
+        });
+        QWidget* target = opened == QLatin1String("edit box menu") ? edit->viewport() : static_cast<QWidget*>(&dialog);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(target, &request);
+    }
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(found);
+    QCOMPARE(QFontInfo(seen).family(), QFontInfo(dialog.font()).family());
+    QCOMPARE(seen.pointSizeF(), dialog.font().pointSizeF());
+}
+
+void QtDialogTextsTest::saveDialogColumnsAreJapaneseAndReadable()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QDir folder(temporary.path());
+    QVERIFY(folder.mkdir(QStringLiteral("サブフォルダー")));
+    QFile file(folder.filePath(QStringLiteral("写真.png")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(28000, 'x')) == 28000);
+    const QDateTime modified(QDate(2026, 12, 28), QTime(23, 58));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+
+    CFontImageDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん"));
+    dialog.OnGenerate();
+
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // What each column shows for the file, or for the folder's type.
+    const QStringList expected { japanese.formattedDataSize(28000), QStringLiteral("フォルダー"),
+        japanese.toString(modified, QLocale::ShortFormat) };
+    QStringList shown;
+    QStringList cut;
+    CModalDriver driver;
+    driver.Expect([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        auto* view = modal->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (fileDialog && view) {
+            fileDialog->setDirectory(folder.path());
+            QAbstractItemModel* model = view->model();
+            QModelIndex picture, subfolder;
+            // The folder is read in the background, the details after the names.
+            const bool read = QTest::qWaitFor([&] {
+                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex name = model->index(row, 0, view->rootIndex());
+                    (name.data().toString() == QStringLiteral("写真.png") ? picture : subfolder) = name;
+                }
+                return picture.isValid() && subfolder.isValid() && !picture.siblingAtColumn(1).data().toString().isEmpty();
+            });
+            if (!read)
+                shown << QStringLiteral("the folder was not read");
+            shown << picture.siblingAtColumn(1).data().toString() << subfolder.siblingAtColumn(2).data().toString()
+                  << picture.siblingAtColumn(3).data().toString();
+            // Each shown whole, with its header, and every column within the view at the dialog's own size.
+            const QFontMetrics metrics(view->font());
+            QHeaderView* header = view->header();
+            for (int column = 1; column <= 3; ++column) {
+                const QString text = column == 2 ? shown[1] : column == 1 ? shown[0] : shown[2];
+                const int needed = std::max(metrics.horizontalAdvance(text), header->fontMetrics().horizontalAdvance(
+                                                                                 model->headerData(column, Qt::Horizontal).toString()))
+                    + 2 * metrics.horizontalAdvance(u'M');
+                if (header->sectionSize(column) < needed)
+                    cut << QStringLiteral("column %1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(needed);
+            }
+            if (header->length() > view->viewport()->width())
+                cut << QStringLiteral("columns %1 wide in a view of %2").arg(header->length()).arg(view->viewport()->width());
+        }
+        static_cast<QDialog*>(modal)->reject();
+    });
+    dialog.OnSave();
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(shown.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
+    QCOMPARE(cut, QStringList());
 }
 
 int main(int argc, char** argv)

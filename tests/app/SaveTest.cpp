@@ -31,7 +31,7 @@ struct FileDialogSeen {
     QFileDialog::AcceptMode mode { QFileDialog::AcceptOpen };
     QString defaultSuffix;
     QStringList nameFilters;
-    bool nonNative { false };
+    bool forbidsDesktopDialog { true };
     bool confirmsOverwrite { false };
     QString nameAtOpen;
     QString folderAtOpen;
@@ -54,7 +54,7 @@ CModalDriver::Handler AnswerSaveDialog(FileDialogSeen* seen, const QString& fold
         seen->mode = dialog->acceptMode();
         seen->defaultSuffix = dialog->defaultSuffix();
         seen->nameFilters = dialog->nameFilters();
-        seen->nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        seen->forbidsDesktopDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
         seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         seen->parent = dialog->parentWidget();
         auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -259,7 +259,9 @@ void SaveTest::savesThroughTheFileDialog()
     QCOMPARE(fileDialog.mode, QFileDialog::AcceptSave);
     QCOMPARE(fileDialog.defaultSuffix, png ? QStringLiteral("png") : QStringLiteral("bmp"));
     QCOMPARE(fileDialog.nameFilters, QStringList { png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)") });
-    QVERIFY(fileDialog.nonNative);
+    // The desktop's own dialog where there is one; here, without a platform
+    // theme, Qt's own, which the test drives.
+    QVERIFY(!fileDialog.forbidsDesktopDialog);
     QVERIFY(fileDialog.confirmsOverwrite);
     QCOMPARE(fileDialog.nameAtOpen, QString());
     QCOMPARE(fileDialog.parent, &dialog);
