@@ -187,6 +187,103 @@ BatchLine ParseBatchLine(std::string_view line)
     return parsed;
 }
 
+namespace {
+
+// One batch's lines on their way from the reader to their files: each is
+// laid out here, encoded on the pool's threads, and written and reported
+// in the batch's order.
+class CBatchRun {
+public:
+    CBatchRun(const RenderOptions& options, CFileSystem& fileSystem, CProgress& progress)
+        : m_options(options)
+        , m_fileSystem(fileSystem)
+        , m_progress(progress)
+        , m_maker(options, fileSystem)
+        , m_cores(std::max(1u, std::thread::hardware_concurrency()))
+        , m_encoders(m_cores - 1)
+    {
+    }
+
+    void Take(const CLineReader::Line& read)
+    {
+        m_progress.At(read.number);
+#ifdef __GLIBC__
+        // Every picture frees what the next one allocates again: kept, rather than
+        // handed back to the system, its pages are not faulted in anew each time.
+        if (read.number == 2) {
+            mallopt(M_TRIM_THRESHOLD, 256 << 20);
+            mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc takes
+        }
+#endif
+        if (read.text.empty() && !read.tooLong)
+            return;
+        PendingLine& line = m_pending.emplace_back();
+        line.number = read.number;
+        BatchLine parsed;
+        if (read.tooLong)
+            parsed.error = Fill(_("the line is far too long: more than %1 bytes"), { std::to_string(CLineReader::kMaxLineBytes) });
+        else
+            parsed = ParseBatchLine(read.text);
+        if (!parsed.error.empty()) {
+            line.problems.push_back(std::move(parsed.error));
+        } else if (std::string problem = OutputFileProblem(parsed.output, m_options); !problem.empty()) {
+            line.problems.push_back(std::move(problem));
+        } else {
+            CRgbaPicture picture = m_maker.Make(parsed.text, line.problems);
+            line.output = std::move(parsed.output);
+            // OutputFileProblem has made sure there is a format.
+            if (picture.IsValid())
+                line.encoded = m_encoders.Encode(std::move(picture), *FormatForPath(line.output, m_options.format));
+        }
+        // Enough lines ahead to keep every core busy, few enough to hold little memory.
+        const size_t ahead = 2 * size_t { m_cores } + 2;
+        while (m_pending.size() > ahead || (!m_pending.empty() && !m_pending.front().encoded)) {
+            Finish(m_pending.front());
+            m_pending.pop_front();
+        }
+    }
+
+    // Writes and reports what is still on its way; whether every line gave its file.
+    bool End()
+    {
+        for (PendingLine& line : m_pending)
+            Finish(line);
+        m_pending.clear();
+        m_maker.Finish();
+        return m_allWritten;
+    }
+
+private:
+    void Finish(PendingLine& line)
+    {
+        bool written = false;
+        if (line.encoded) {
+            const CEncoderPool::Encoded bytes = m_encoders.Take(*line.encoded);
+            const Saved<> saved = bytes ? WriteOutputFile(line.output, *bytes, m_fileSystem) : Unexpected(bytes.error());
+            written = saved.has_value();
+            if (!written)
+                line.problems.push_back(SaveFailure(saved.error(), line.output));
+        }
+        m_allWritten = m_allWritten && written;
+        if (!line.problems.empty()) {
+            m_progress.Clear();
+            for (const std::string& problem : line.problems)
+                Complain(*m_options.batch + ":" + std::to_string(line.number) + ": " + problem);
+        }
+    }
+
+    const RenderOptions& m_options;
+    CFileSystem& m_fileSystem;
+    CProgress& m_progress;
+    CPictureMaker m_maker;
+    const unsigned m_cores;
+    CEncoderPool m_encoders;
+    std::deque<PendingLine> m_pending;
+    bool m_allWritten { true };
+};
+
+} // namespace
+
 int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
 {
     const std::string& name = *options.batch;
@@ -204,67 +301,7 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     // file would be read twice for nothing.
     const bool terminal = fileSystem.IsTerminal(STDERR_FILENO);
     CProgress progress(terminal, terminal ? CountLines(fd) : std::nullopt);
-
-    CPictureMaker maker(options, fileSystem);
-    bool allWritten = true;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    // Enough lines ahead to keep every core busy, few enough to hold little memory.
-    const size_t ahead = 2 * size_t { cores } + 2;
-    std::deque<PendingLine> pending;
-    CEncoderPool encoders(cores - 1);
-
-    const auto finish = [&](PendingLine& line) {
-        bool written = false;
-        if (line.encoded) {
-            const CEncoderPool::Encoded bytes = encoders.Take(*line.encoded);
-            const Saved<> saved = bytes ? WriteOutputFile(line.output, *bytes, fileSystem) : Unexpected(bytes.error());
-            written = saved.has_value();
-            if (!written)
-                line.problems.push_back(SaveFailure(saved.error(), line.output));
-        }
-        allWritten = allWritten && written;
-        if (!line.problems.empty()) {
-            progress.Clear();
-            for (const std::string& problem : line.problems)
-                Complain(name + ":" + std::to_string(line.number) + ": " + problem);
-        }
-    };
-
-    const auto take = [&](const CLineReader::Line& read) {
-        progress.At(read.number);
-#ifdef __GLIBC__
-        // Every picture frees what the next one allocates again: kept, rather than
-        // handed back to the system, its pages are not faulted in anew each time.
-        if (read.number == 2) {
-            mallopt(M_TRIM_THRESHOLD, 256 << 20);
-            mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc takes
-        }
-#endif
-        if (read.text.empty() && !read.tooLong)
-            return;
-        PendingLine& line = pending.emplace_back();
-        line.number = read.number;
-        BatchLine parsed;
-        if (read.tooLong)
-            parsed.error = Fill(_("the line is far too long: more than %1 bytes"), { std::to_string(CLineReader::kMaxLineBytes) });
-        else
-            parsed = ParseBatchLine(read.text);
-        if (!parsed.error.empty()) {
-            line.problems.push_back(std::move(parsed.error));
-        } else if (std::string problem = OutputFileProblem(parsed.output, options); !problem.empty()) {
-            line.problems.push_back(std::move(problem));
-        } else {
-            CRgbaPicture picture = maker.Make(parsed.text, line.problems);
-            line.output = std::move(parsed.output);
-            // OutputFileProblem has made sure there is a format.
-            if (picture.IsValid())
-                line.encoded = encoders.Encode(std::move(picture), *FormatForPath(line.output, options.format));
-        }
-        while (pending.size() > ahead || (!pending.empty() && !pending.front().encoded)) {
-            finish(pending.front());
-            pending.pop_front();
-        }
-    };
+    CBatchRun run(options, fileSystem, progress);
 
     CLineReader reader;
     std::string chunk;
@@ -280,17 +317,15 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
         else
             reader.End();
         while (const std::optional<CLineReader::Line> read = reader.Next())
-            take(*read);
+            run.Take(*read);
     }
     if (!standardInput)
         fileSystem.Close(fd);
-    for (PendingLine& line : pending)
-        finish(line);
+    const bool allWritten = run.End();
     progress.Clear();
     // The lines before it are done; the rest of the batch is not there to do.
     if (readError != 0)
         Complain(readFailure(readError));
-    maker.Finish();
     return allWritten && readError == 0 ? 0 : 1;
 }
 
