@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,12 +118,18 @@ int main(int argc, char** argv)
     // A save cut short by Ctrl-C or a logout leaves no hidden temporary file.
     kanapix::RemoveTemporariesOnSignals();
     g_qtHandler = qInstallMessageHandler(HoldBack);
-    kanapix::CFontImageApp app(argc, argv);
+    std::optional<kanapix::CFontImageApp> app;
+    {
+        // The threads Qt starts on its way up never take those signals, which
+        // must land on the thread that saves.
+        const kanapix::CCleanupSignalsHeld held;
+        app.emplace(argc, argv);
+    }
     qInstallMessageHandler(g_qtHandler);
     for (const auto& [type, message] : g_heldBack) {
         const QMessageLogContext context;
         qt_message_output(type, context, message);
     }
     g_heldBack.clear();
-    return app.InitInstance();
+    return app->InitInstance();
 }

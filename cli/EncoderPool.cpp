@@ -1,5 +1,6 @@
 #include "cli/EncoderPool.h"
 
+#include "export/AtomicFile.h"
 #include "export/SavePicture.h"
 
 #include <chrono>
@@ -9,6 +10,8 @@ namespace kanapix {
 
 CEncoderPool::CEncoderPool(unsigned helpers)
 {
+    // The signals that remove temporary files are the writing thread's alone.
+    const CCleanupSignalsHeld held;
     // A system that refuses more threads leaves the work to fewer, or to Take alone.
     try {
         for (unsigned i = 0; i < helpers; ++i)

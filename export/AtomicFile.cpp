@@ -46,25 +46,6 @@ extern "C" void RemoveTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
-// Keeps the cleanup signals away while a temporary file comes into being or
-// goes, so that none is left between its creation and its registration.
-class CSignalsHeld {
-public:
-    CSignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : kCleanupSignals)
-            sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~CSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    CSignalsHeld(const CSignalsHeld&) = delete;
-    CSignalsHeld& operator=(const CSignalsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
 
 // A temporary file's name, known to the signal handler while it exists.
 class CTemporaryRegistration {
@@ -224,7 +205,7 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
     CTemporaryRegistration registration;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temporary = TemporaryName(target);
-        const CSignalsHeld held;
+        const CCleanupSignalsHeld held;
         fd = fileSystem.CreateNew(temporary, newFileMode);
         if (fd < 0 && errno != EEXIST)
             return errno;
@@ -237,7 +218,7 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
     const auto fail = [&](int error) {
         if (fd >= 0)
             fileSystem.Close(fd);
-        const CSignalsHeld held;
+        const CCleanupSignalsHeld held;
         fileSystem.Remove(temporary);
         registration.Forget();
         return error;
@@ -259,7 +240,7 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
     if (closed != 0)
         return fail(errno);
     {
-        const CSignalsHeld held;
+        const CCleanupSignalsHeld held;
         if (fileSystem.Rename(temporary, target) != 0)
             return fail(errno);
         registration.Forget();
@@ -304,6 +285,20 @@ Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> by
     return {};
 }
 
+
+CCleanupSignalsHeld::CCleanupSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kCleanupSignals)
+        sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+CCleanupSignalsHeld::~CCleanupSignalsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
 
 void RemoveTemporariesOnSignals()
 {

@@ -14,6 +14,7 @@
 #include "export/FileSystem.h"
 #include "export/SaveError.h"
 
+#include <csignal>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,5 +55,21 @@ Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> by
 // sees 128 + the signal's number). A signal the process ignores stays
 // ignored, as under nohup. Complete files stay.
 void RemoveTemporariesOnSignals();
+
+// While alive, SIGINT, SIGTERM and SIGHUP wait on this thread, and threads
+// started meanwhile never take them. The writer holds them while a
+// temporary file is created and registered; a signal that another thread
+// took in that moment would end the process with the file unregistered, so
+// every thread but the one that writes files must be started under one.
+class CCleanupSignalsHeld {
+public:
+    CCleanupSignalsHeld();
+    ~CCleanupSignalsHeld();
+    CCleanupSignalsHeld(const CCleanupSignalsHeld&) = delete;
+    CCleanupSignalsHeld& operator=(const CCleanupSignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 } // namespace kanapix
