@@ -7,13 +7,13 @@
 #include "app/DialogFont.h"
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
+#include "app/PictureTransfer.h"
 #include "app/PreviewFrame.h"
+#include "app/PreviewMenu.h"
 #include "app/QtColor.h"
 #include "app/SaveDialog.h"
 #include "app/SourceTextEdit.h"
-#include "export/PictureFileName.h"
 #include "app/SaveMessages.h"
-#include "export/PngWriter.h"
 #include "export/SavePicture.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
@@ -21,8 +21,6 @@
 #include "render/TextEncoding.h"
 
 #include <QAbstractItemView>
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -39,14 +37,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -98,13 +94,6 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
     return nullptr;
 }
 
-constexpr int kMenuScales[] = { 1, 2, 3, 4 };
-
-QString ScaleCaption(int scale)
-{
-    return QStringLiteral("%1×").arg(scale);
-}
-
 // A colour as a screen reader says it, after what it colours.
 QString ColorName(const char* what, Color color)
 {
@@ -124,18 +113,6 @@ constexpr LabelFor kLabelsFor[] = {
     { "文字色", "IDC_TEXT_COLOR" },
     { "背景色", "IDC_BACK_COLOR" },
 };
-
-// The picture as an image and as PNG data, which chat programs and image
-// editors prefer: it keeps the alpha as it is and the size exact.
-std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
-{
-    auto data = std::make_unique<QMimeData>();
-    data->setImageData(PictureImage(picture));
-    // Without the PNG (no memory for it), the image alone still pastes.
-    if (const Saved<std::vector<uint8_t>> png = EncodePng(picture))
-        data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size())));
-    return data;
-}
 
 } // namespace
 
@@ -228,53 +205,22 @@ void CFontImageDlg::NameControls()
 
 void CFontImageDlg::CreatePreviewMenu()
 {
-    // Ctrl+C anywhere in the window but the edit box, which keeps it for its text.
-    m_actCopyPicture = new QAction(QStringLiteral("画像をコピー(&C)"), this);
-    m_actCopyPicture->setObjectName(QStringLiteral("IDM_COPY_PICTURE"));
-    m_actCopyPicture->setShortcut(QKeySequence::Copy);
-    m_actCopyPicture->setShortcutContext(Qt::WindowShortcut);
-    addAction(m_actCopyPicture);
-    connect(m_actCopyPicture, &QAction::triggered, this, &CFontImageDlg::OnCopyPicture);
-
-    m_scaleGroup = new QActionGroup(this);
-    for (const int scale : kMenuScales) {
-        QAction* action = m_scaleGroup->addAction(ScaleCaption(scale) + QStringLiteral("(&%1)").arg(scale));
-        action->setObjectName(QStringLiteral("IDM_SCALE_%1").arg(scale));
-        action->setData(scale);
-        action->setCheckable(true);
-        action->setChecked(scale == 1);
-    }
-    connect(m_scaleGroup, &QActionGroup::triggered, this, &CFontImageDlg::ShowOutputScale);
-
-    m_actTransparent = new QAction(QStringLiteral("背景を透明にする(&T)"), this);
-    m_actTransparent->setObjectName(QStringLiteral("IDM_TRANSPARENT"));
-    m_actTransparent->setCheckable(true);
-    connect(m_actTransparent, &QAction::toggled, this, [this] {
+    m_previewMenu = new CPreviewMenu(this);
+    connect(m_previewMenu, &CPreviewMenu::CopyRequested, this, &CFontImageDlg::OnCopyPicture);
+    connect(m_previewMenu, &CPreviewMenu::ScaleChanged, this, &CFontImageDlg::ShowOutputScale);
+    connect(m_previewMenu, &CPreviewMenu::TransparencyChanged, this, [this] {
         ShowPicture();
         DescribePreview();
     });
-
     m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_preview, &QWidget::customContextMenuRequested, this, &CFontImageDlg::OnPreviewMenu);
+    connect(m_preview, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { m_previewMenu->Exec(m_preview, at); });
     connect(m_preview, &CPreviewFrame::DragStarted, this, &CFontImageDlg::OnDragPicture);
     ShowOutputScale();
 }
 
-void CFontImageDlg::OnPreviewMenu(const QPoint& at)
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("IDM_PREVIEW"));
-    menu.addAction(m_actCopyPicture);
-    menu.addSeparator();
-    QMenu* scales = menu.addMenu(QStringLiteral("拡大(&Z)"));
-    scales->addActions(m_scaleGroup->actions());
-    menu.addAction(m_actTransparent);
-    menu.exec(m_preview->mapToGlobal(at));
-}
-
 void CFontImageDlg::ShowOutputScale()
 {
-    m_preview->setToolTip(QStringLiteral("拡大: ") + ScaleCaption(OutputScale()));
+    m_preview->setToolTip(QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(OutputScale()));
     DescribePreview();
 }
 
@@ -283,19 +229,18 @@ void CFontImageDlg::DescribePreview()
     m_preview->setAccessibleName(m_canvas.IsNull()
             ? QStringLiteral("画像はまだありません")
             : QStringLiteral("生成した画像: %1 × %2").arg(m_nPictureWidth).arg(m_nPictureHeight));
-    m_preview->setAccessibleDescription(QStringLiteral("拡大: ") + ScaleCaption(OutputScale())
+    m_preview->setAccessibleDescription(QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(OutputScale())
         + (TransparentBackground() ? QStringLiteral("、背景: 透明") : QStringLiteral("、背景: 不透明")));
 }
 
 int CFontImageDlg::OutputScale() const
 {
-    const QAction* checked = m_scaleGroup->checkedAction();
-    return checked ? checked->data().toInt() : 1;
+    return m_previewMenu->Scale();
 }
 
 bool CFontImageDlg::TransparentBackground() const
 {
-    return m_actTransparent->isChecked();
+    return m_previewMenu->Transparent();
 }
 
 CRgbaPicture CFontImageDlg::OutputPicture(int scale) const
@@ -338,23 +283,14 @@ std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
         ShowMessage(kMessageNoPicture);
         return nullptr;
     }
-    // Kept until the window goes: a file manager or chat may read the file
-    // well after the drop.
-    if (!m_dragFolder)
-        m_dragFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kanapix-XXXXXX")));
-    if (!m_dragFolder->isValid()) {
-        m_dragFolder.reset();
-        ShowMessage(kMessageSaveFailed);
-        return nullptr;
-    }
     const CRgbaPicture picture = OutputPicture();
-    const QString path = QDir(m_dragFolder->path()).filePath(QString::fromStdString(PictureFileName(Cp932ToUtf8(m_strSourceText))));
-    if (const Saved<> saved = SavePicture(picture, QFile::encodeName(path).toStdString()); !saved) {
-        ShowMessage(SaveErrorMessage(saved.error()));
+    const Saved<QString> path = m_dragFiles.Write(picture, Cp932ToUtf8(m_strSourceText));
+    if (!path) {
+        ShowMessage(SaveErrorMessage(path.error()));
         return nullptr;
     }
     std::unique_ptr<QMimeData> data = PictureMimeData(picture);
-    data->setUrls({ QUrl::fromLocalFile(path) });
+    data->setUrls({ QUrl::fromLocalFile(*path) });
     return data;
 }
 
@@ -567,7 +503,7 @@ void CFontImageDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     event->accept();
-    OnPreviewMenu(m_preview->InnerRect().center());
+    m_previewMenu->Exec(m_preview, m_preview->InnerRect().center());
 }
 
 void CFontImageDlg::showEvent(QShowEvent* event)

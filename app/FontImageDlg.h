@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PictureTransfer.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
 #include "render/OutputPicture.h"
@@ -11,11 +12,8 @@
 #include <optional>
 #include <string>
 
-class QAction;
-class QActionGroup;
 class QCheckBox;
 class QMimeData;
-class QTemporaryDir;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +21,7 @@ class QRadioButton;
 namespace kanapix {
 
 class CColorSwatch;
+class CPreviewMenu;
 class CPreviewFrame;
 class CSourceTextEdit;
 
@@ -90,7 +89,6 @@ private:
     // Names and labels for screen readers where the captions do not give them.
     void NameControls();
     void CreatePreviewMenu();
-    void OnPreviewMenu(const QPoint& at);
     // The preview of the current picture, over a checkerboard when its
     // background is to be transparent.
     void ShowPicture();
@@ -128,11 +126,8 @@ private:
     CColorSwatch* m_backSwatch { nullptr };
     QRadioButton* m_radioPng { nullptr };
     QPushButton* m_btnClose { nullptr };
-    QAction* m_actCopyPicture { nullptr };
-    QActionGroup* m_scaleGroup { nullptr };
-    QAction* m_actTransparent { nullptr };
-    // Made on the first drag.
-    std::unique_ptr<QTemporaryDir> m_dragFolder;
+    CPreviewMenu* m_previewMenu { nullptr };
+    CDragFiles m_dragFiles;
     // The window manager's frame is known only once the window is mapped.
     bool m_centreWhenFramed { false };
     // Where the save dialog opens: the folder of the last picture saved,

@@ -19,12 +19,12 @@ namespace {
 
 // What the core makes of the dialog's inputs, with the canvas as it stood at
 // each message.
-struct Expected {
+struct ExpectedRun {
     GenerationResult result;
     std::vector<CDibCanvas> atMessage;
 };
 
-Expected Generate(CFontImageDlg& dialog, const QString& text)
+ExpectedRun Generate(CFontImageDlg& dialog, const QString& text)
 {
     GenerationInput input;
     input.sourceText = Sjis(text);
@@ -32,7 +32,7 @@ Expected Generate(CFontImageDlg& dialog, const QString& text)
     input.backColor = dialog.BackColor();
     input.fallbackFace = Control<QComboBox>(dialog, "IDC_FALLBACK_FONT")->currentText().toStdString();
     input.bold = Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked();
-    Expected expected;
+    ExpectedRun expected;
     expected.result = GeneratePicture(input, [&](const std::string&, const CDibCanvas& canvas) { expected.atMessage.push_back(canvas); });
     return expected;
 }
@@ -111,7 +111,7 @@ void GenerateTest::generate()
     edit->setPlainText(text);
     Control<QCheckBox>(dialog, "IDC_BOLD")->setChecked(bold);
     const auto* preview = Control<CPreviewFrame>(dialog, "IDC_PREVIEW");
-    const Expected expected = Generate(dialog, text);
+    const ExpectedRun expected = Generate(dialog, text);
     QCOMPARE(int(expected.atMessage.size()), messages.size());
 
     CModalDriver driver;

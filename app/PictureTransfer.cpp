@@ -1,0 +1,44 @@
+#include "app/PictureTransfer.h"
+
+#include "app/CanvasImage.h"
+#include "export/PictureFileName.h"
+#include "export/PngWriter.h"
+#include "export/SavePicture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+namespace kanapix {
+
+std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(PictureImage(picture));
+    // Without the PNG (no memory for it), the image alone still pastes.
+    if (const Saved<std::vector<uint8_t>> png = EncodePng(picture))
+        data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size())));
+    return data;
+}
+
+CDragFiles::CDragFiles() = default;
+CDragFiles::~CDragFiles() = default;
+
+Saved<QString> CDragFiles::Write(const CRgbaPicture& picture, const std::string& utf8Text)
+{
+    if (!m_folder)
+        m_folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kanapix-XXXXXX")));
+    if (!m_folder->isValid()) {
+        m_folder.reset();
+        return SaveError::FromErrno(EIO);
+    }
+    const QString path = QDir(m_folder->path()).filePath(QString::fromStdString(PictureFileName(utf8Text)));
+    if (const Saved<> saved = SavePicture(picture, QFile::encodeName(path).toStdString()); !saved)
+        return Unexpected(saved.error());
+    return path;
+}
+
+} // namespace kanapix

@@ -1,0 +1,38 @@
+#pragma once
+
+// PictureTransfer: the picture leaving the window other than by saving, to
+// the clipboard and by dragging.
+
+#include "export/SaveError.h"
+#include "render/OutputPicture.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QMimeData;
+class QTemporaryDir;
+
+namespace kanapix {
+
+// The picture as an image and as PNG data, which chat programs and image
+// editors prefer: it keeps the alpha as it is and the size exact.
+std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture);
+
+// The files that drags carry: a folder of the program's own, made at the
+// first drag and kept until the window goes, since a file manager or a
+// chat may read the file well after the drop.
+class CDragFiles {
+public:
+    CDragFiles();
+    ~CDragFiles();
+
+    // The picture as a PNG file named after its text (UTF-8), and its path.
+    Saved<QString> Write(const CRgbaPicture& picture, const std::string& utf8Text);
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+} // namespace kanapix
