@@ -45,6 +45,19 @@ struct PngRaster {
 // The smallest raster that holds the picture (a valid one) without losing a pixel.
 PngRaster PlanPngRaster(const CRgbaPicture& picture);
 
+// zlib's Z_FILTERED, for rows of few distinct bytes.
+inline constexpr int kZlibFiltered = 1;
+
+// How the rows are filtered and deflated, in zlib's terms.
+struct PngCompression {
+    bool adaptiveFilters { false }; // each row filtered as suits it best, else none
+    int level { 5 };
+    int strategy { kZlibFiltered };
+    int memLevel { 8 };
+};
+
+PngCompression PngCompressionFor(const PngRaster& raster);
+
 // Makes the rows of the picture as shown, one at a time, each row of a
 // block once for all of them: no buffer of the whole picture is needed.
 class CPngRowMaker {

@@ -23,12 +23,7 @@ static_assert(static_cast<int>(PngColorType::Grey) == PNG_COLOR_TYPE_GRAY && sta
     && static_cast<int>(PngColorType::RgbAlpha) == PNG_COLOR_TYPE_RGB_ALPHA);
 static_assert(sizeof(PngPaletteEntry) == sizeof(png_color));
 
-struct Settings {
-    int filters { PNG_FILTER_NONE };
-    int level { Z_BEST_COMPRESSION };
-    int strategy { Z_FILTERED };
-    int memLevel { 8 };
-};
+static_assert(kZlibFiltered == Z_FILTERED);
 
 png_voidp TakeBlock(png_structp, png_alloc_size_t size)
 {
@@ -68,7 +63,7 @@ void FlushNothing(png_structp)
 }
 
 // Nothing in here may need a destructor: libpng leaves by longjmp on error.
-bool WritePng(const PngRaster& raster, int width, int height, const Settings& settings, CPngRowMaker& rows,
+bool WritePng(const PngRaster& raster, int width, int height, const PngCompression& settings, CPngRowMaker& rows,
     std::vector<uint8_t>& out)
 {
     png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning, nullptr,
@@ -96,7 +91,7 @@ bool WritePng(const PngRaster& raster, int width, int height, const Settings& se
         key.gray = *raster.transparentGrey;
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.adaptiveFilters ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
     png_set_compression_level(png, settings.level);
     png_set_compression_mem_level(png, settings.memLevel);
     png_set_compression_strategy(png, settings.strategy);
@@ -106,20 +101,6 @@ bool WritePng(const PngRaster& raster, int width, int height, const Settings& se
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-// The settings, measured on full three-line pictures against optipng -o7.
-// Rows of 1 to 8 bits compress best unfiltered. zlib's level 5 makes files
-// within 9 % of optipng's (within 2 % for glyphs alone) in a tenth of the
-// time of level 7, whose longer match chains gain 2 %, and a hundredth of
-// level 9. Their at most 29 kilobytes need no more than memory level 6
-// (a quarter of the default's hash table, the same files). Truecolour rows
-// get the filter chosen row by row, with or without an alpha.
-Settings SettingsFor(const PngRaster& raster)
-{
-    if (raster.bitDepth == 8 && raster.colorType != PngColorType::Palette && raster.colorType != PngColorType::Grey)
-        return { PNG_ALL_FILTERS, 7, Z_FILTERED, 8 };
-    return { PNG_FILTER_NONE, 5, Z_FILTERED, 6 };
 }
 
 } // namespace
@@ -132,7 +113,7 @@ Saved<std::vector<uint8_t>> EncodePng(const CRgbaPicture& picture)
     std::vector<uint8_t> file;
     file.reserve(raster.rowBytes * static_cast<size_t>(picture.Height()) / 4 + 256);
     // libpng fails only for want of memory: everything it is given is checked here.
-    if (!WritePng(raster, picture.Width(), picture.Height(), SettingsFor(raster), rows, file))
+    if (!WritePng(raster, picture.Width(), picture.Height(), PngCompressionFor(raster), rows, file))
         return SaveError::FromErrno(ENOMEM);
     return file;
 }
