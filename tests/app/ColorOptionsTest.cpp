@@ -3,6 +3,7 @@
 #include "app/PreviewFrame.h"
 #include "app/SessionOnlySettings.h"
 #include "support/AppTestSupport.h"
+#include "support/WindowTestCase.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -63,11 +64,11 @@ QString SwatchShows(const CColorSwatch& swatch, QRgb color)
 
 } // namespace
 
-class ColorOptionsTest : public QObject {
+// Leaves HOME as it found it (CWindowTestCase), custom colours included.
+class ColorOptionsTest : public test::CWindowTestCase {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void choosers_data();
     void choosers();
@@ -75,8 +76,6 @@ private slots:
     void resetRepaintsOnlyTheSwatches();
     void customColoursAreSharedAndNeverStored();
 
-private:
-    QStringList m_homeBefore;
 };
 
 void ColorOptionsTest::initTestCase()
@@ -93,15 +92,8 @@ void ColorOptionsTest::initTestCase()
             other.setValue(QStringLiteral("Qt/customColors/%1").arg(i), QColor(Qt::red).rgba());
     }
     QVERIFY(QFile::exists(config + QStringLiteral("/QtProject.conf")));
-    m_homeBefore = FolderSnapshot(home);
-
-    CSessionOnlySettings::Apply();
-}
-
-void ColorOptionsTest::cleanupTestCase()
-{
-    // Nothing was read (see customColoursAreSharedAndNeverStored) or written.
-    QCOMPARE(FolderSnapshot(qEnvironmentVariable("HOME")), m_homeBefore);
+    // Nothing is read (see customColoursAreSharedAndNeverStored) or written.
+    StartWindowTests();
 }
 
 void ColorOptionsTest::choosers_data()

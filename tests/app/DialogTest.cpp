@@ -9,6 +9,7 @@
 #include "render/FontList.h"
 #include "render/Messages.h"
 #include "support/AppTestSupport.h"
+#include "support/WindowTestCase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,11 +64,10 @@ void ShowActive(QWidget& dialog)
 
 } // namespace
 
-class DialogTest : public QObject {
+// Leaves HOME as it found it (CWindowTestCase).
+class DialogTest : public test::CWindowTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
 
     void startsWithTheDefaults();
     void everyStartBeginsAfresh();
@@ -90,22 +90,7 @@ private slots:
     void dataExchangeSaysWhenTheTextIsTooLong_data();
     void dataExchangeSaysWhenTheTextIsTooLong();
 
-private:
-    QStringList m_homeBefore;
 };
-
-void DialogTest::initTestCase()
-{
-    if (!TestFontsInstalled())
-        QSKIP("the IPA fonts and DejaVu Sans are not installed");
-    m_homeBefore = FolderSnapshot(qEnvironmentVariable("HOME"));
-    CSessionOnlySettings::Apply();
-}
-
-void DialogTest::cleanupTestCase()
-{
-    QCOMPARE(FolderSnapshot(qEnvironmentVariable("HOME")), m_homeBefore);
-}
 
 void DialogTest::startsWithTheDefaults()
 {

@@ -3,6 +3,7 @@
 #include "app/SessionOnlySettings.h"
 #include "app/SaveMessages.h"
 #include "support/AppTestSupport.h"
+#include "support/WindowTestCase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,11 +156,10 @@ void PressCtrlC(QWidget& dialog, QWidget* on)
 
 } // namespace
 
-class PictureOutTest : public QObject {
+// Leaves HOME as it found it (CWindowTestCase).
+class PictureOutTest : public test::CWindowTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void copyPutsThePictureOnTheClipboard_data();
     void copyPutsThePictureOnTheClipboard();
     void ctrlCInTheEditBoxCopiesItsText();
@@ -176,23 +176,7 @@ private slots:
     void dragCarriesAFileNamedAfterTheFirstLine();
     void draggingThePreviewStartsADrag();
 
-private:
-    QStringList m_homeBefore;
 };
-
-void PictureOutTest::initTestCase()
-{
-    if (!TestFontsInstalled())
-        QSKIP("the IPA fonts and DejaVu Sans are not installed");
-    m_homeBefore = FolderSnapshot(qEnvironmentVariable("HOME"));
-    CSessionOnlySettings::Apply();
-}
-
-void PictureOutTest::cleanupTestCase()
-{
-    // The menu's choices are not stored anywhere.
-    QCOMPARE(FolderSnapshot(qEnvironmentVariable("HOME")), m_homeBefore);
-}
 
 void PictureOutTest::copyPutsThePictureOnTheClipboard_data()
 {

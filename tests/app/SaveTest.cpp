@@ -2,6 +2,7 @@
 #include "app/SessionOnlySettings.h"
 #include "app/SaveMessages.h"
 #include "support/AppTestSupport.h"
+#include "support/WindowTestCase.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,11 +100,10 @@ QString PictureDiffers(const QString& path, const CDibCanvas& canvas, int width,
 
 } // namespace
 
-class SaveTest : public QObject {
+// Leaves HOME as it found it (CWindowTestCase).
+class SaveTest : public test::CWindowTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void refusesWithoutAPicture_data();
     void refusesWithoutAPicture();
     void savesThroughTheFileDialog_data();
@@ -113,23 +113,7 @@ private slots:
     void opensInTheFolderOfTheLastSave_data();
     void opensInTheFolderOfTheLastSave();
 
-private:
-    QStringList m_homeBefore;
 };
-
-void SaveTest::initTestCase()
-{
-    if (!TestFontsInstalled())
-        QSKIP("the IPA fonts and DejaVu Sans are not installed");
-    m_homeBefore = FolderSnapshot(qEnvironmentVariable("HOME"));
-    CSessionOnlySettings::Apply();
-}
-
-void SaveTest::cleanupTestCase()
-{
-    // The file dialog keeps no history or last folder either.
-    QCOMPARE(FolderSnapshot(qEnvironmentVariable("HOME")), m_homeBefore);
-}
 
 void SaveTest::refusesWithoutAPicture_data()
 {
