@@ -16,6 +16,11 @@ KANAPIX_PACKAGES=(
 # sorts before the Japanese ones (as it does on many desktops).
 KANAPIX_TEST_PACKAGES=(locales fonts-droid-fallback bash-completion)
 
+# What the web build (scripts/web) and its tests in a headless browser add.
+# npm comes with some node packages (NodeSource's) and on its own with Debian's.
+KANAPIX_WEB_PACKAGES=(emscripten chromium chromium-driver python3-selenium python3-pil)
+command -v npm >/dev/null || KANAPIX_WEB_PACKAGES+=(npm)
+
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {
   local missing=()
