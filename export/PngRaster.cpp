@@ -1,0 +1,230 @@
+#include "export/PngRaster.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <numeric>
+
+namespace kanapix {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+
+constexpr size_t kMaxPaletteSize = 256;
+
+// The distinct colours of a picture, alpha included, up to 256, numbered in
+// the order they first appear. Open addressing over a table twice as large as it can get.
+class ColorTable {
+public:
+    // The colour's number, or -1 once there would be more than 256.
+    int IndexOf(Argb argb)
+    {
+        const uint64_t key = argb | kUsed;
+        size_t slot = (argb * 0x9E3779B1u) >> (32 - kSlotBits);
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return m_values[slot];
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        if (m_colors.size() == kMaxPaletteSize)
+            return -1;
+        m_keys[slot] = key;
+        m_values[slot] = static_cast<uint8_t>(m_colors.size());
+        m_colors.push_back(argb);
+        return m_values[slot];
+    }
+    const std::vector<Argb>& Colors() const { return m_colors; }
+
+private:
+    static constexpr uint64_t kUsed = uint64_t { 1 } << 32;
+    static constexpr int kSlotBits = 9;
+    static constexpr size_t kSlots = size_t { 1 } << kSlotBits;
+    std::array<uint64_t, kSlots> m_keys {};
+    std::array<uint8_t, kSlots> m_values {};
+    std::vector<Argb> m_colors;
+};
+
+bool IsOpaque(Argb argb)
+{
+    return AlphaOfArgb(argb) == 0xFF;
+}
+
+bool IsGrey(Argb argb)
+{
+    const auto level = static_cast<uint8_t>(argb);
+    return (argb & 0xFFFFFF) == level * 0x010101u;
+}
+
+int BitDepthFor(size_t colorCount)
+{
+    return colorCount <= 2 ? 1 : colorCount <= 4 ? 2 : colorCount <= 16 ? 4 : 8;
+}
+
+// The unscaled picture as colour numbers, one byte a pixel, the margin's
+// number and the colours; false when it has more than 256 colours. The rows
+// of a block repeat one unscaled row and the margin is all background, so
+// the colours first appear in the order of the unscaled pixels, after the
+// background when there is a margin, as they do in the picture as shown.
+bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, uint8_t& background, std::vector<Argb>& colors)
+{
+    ColorTable table;
+    if (picture.Margin() > 0)
+        background = static_cast<uint8_t>(table.IndexOf(picture.Background()));
+    const int width = picture.UnscaledWidth();
+    numbers.resize(static_cast<size_t>(width) * static_cast<size_t>(picture.UnscaledHeight()));
+    uint8_t* out = numbers.data();
+    Argb lastArgb = picture.UnscaledRow(0)[0];
+    int lastNumber = table.IndexOf(lastArgb);
+    for (int y = 0; y < picture.UnscaledHeight(); ++y) {
+        const Argb* row = picture.UnscaledRow(y);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != lastArgb) {
+                lastNumber = table.IndexOf(row[x]);
+                if (lastNumber < 0)
+                    return false;
+                lastArgb = row[x];
+            }
+            *out++ = static_cast<uint8_t>(lastNumber);
+        }
+    }
+    colors = table.Colors();
+    return true;
+}
+
+size_t RowBytesFor(int width, int depth)
+{
+    return (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
+}
+
+PngRaster MakeIndexed(std::vector<uint8_t> numbers, uint8_t background, std::vector<Argb> colors, int width)
+{
+    PngRaster raster;
+    raster.colorType = kPngPalette;
+    // Colours that let something through go first, so that the alphas
+    // stored stop at the last of them.
+    if (!std::all_of(colors.begin(), colors.end(), IsOpaque)) {
+        std::vector<uint8_t> order(colors.size());
+        std::iota(order.begin(), order.end(), uint8_t { 0 });
+        std::stable_partition(order.begin(), order.end(), [&](uint8_t i) { return !IsOpaque(colors[i]); });
+        std::array<uint8_t, kMaxPaletteSize> renumber {};
+        std::vector<Argb> sorted;
+        for (size_t i = 0; i < order.size(); ++i) {
+            renumber[order[i]] = static_cast<uint8_t>(i);
+            sorted.push_back(colors[order[i]]);
+        }
+        for (uint8_t& number : numbers)
+            number = renumber[number];
+        background = renumber[background];
+        colors = std::move(sorted);
+        for (size_t i = 0; i < colors.size() && !IsOpaque(colors[i]); ++i)
+            raster.paletteAlpha.push_back(AlphaOfArgb(colors[i]));
+    }
+    for (const Argb argb : colors)
+        raster.palette.push_back({ static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb) });
+    raster.bitDepth = BitDepthFor(colors.size());
+    raster.rowBytes = RowBytesFor(width, raster.bitDepth);
+    raster.values = std::move(numbers);
+    raster.background = background;
+    return raster;
+}
+
+// The bits a pixel needs when every colour is a grey, as a greyscale image
+// (which needs no palette); 0 when some colour is not a grey, or when the
+// alphas are more than one fully transparent grey among opaque ones.
+int GreyDepthFor(const std::vector<Argb>& colors)
+{
+    int depth = 1;
+    int transparent = 0;
+    for (const Argb argb : colors) {
+        if (!IsGrey(argb))
+            return 0;
+        if (!IsOpaque(argb) && (AlphaOfArgb(argb) != 0 || ++transparent > 1))
+            return 0;
+        // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
+        const auto level = static_cast<uint8_t>(argb);
+        while (depth < 8 && level % (255 / ((1 << depth) - 1)) != 0)
+            depth *= 2;
+    }
+    return depth;
+}
+
+PngRaster MakeGrey(std::vector<uint8_t> numbers, uint8_t background, const std::vector<Argb>& colors, int depth, int width)
+{
+    PngRaster raster;
+    raster.colorType = kPngGrey;
+    std::array<uint8_t, kMaxPaletteSize> levels {};
+    for (size_t i = 0; i < colors.size(); ++i) {
+        levels[i] = static_cast<uint8_t>(static_cast<uint8_t>(colors[i]) >> (8 - depth));
+        if (!IsOpaque(colors[i]))
+            raster.transparentGrey = levels[i];
+    }
+    for (uint8_t& value : numbers)
+        value = levels[value];
+    raster.bitDepth = depth;
+    raster.rowBytes = RowBytesFor(width, depth);
+    raster.values = std::move(numbers);
+    raster.background = levels[background];
+    return raster;
+}
+
+// Eight bits a channel: RGB, or with an alpha grey + alpha or RGBA.
+PngRaster MakeTruecolor(const CRgbaPicture& picture)
+{
+    bool opaque = true;
+    bool grey = true;
+    const auto look = [&](Argb pixel) {
+        opaque = opaque && IsOpaque(pixel);
+        grey = grey && IsGrey(pixel);
+    };
+    if (picture.Margin() > 0)
+        look(picture.Background());
+    for (int y = 0; y < picture.UnscaledHeight(); ++y) {
+        const Argb* row = picture.UnscaledRow(y);
+        for (int x = 0; x < picture.UnscaledWidth(); ++x)
+            look(row[x]);
+    }
+    PngRaster raster;
+    raster.colorType = opaque ? kPngRgb : grey ? kPngGreyAlpha : kPngRgba;
+    raster.bitDepth = 8;
+    raster.rowBytes = static_cast<size_t>(picture.Width()) * (opaque ? 3 : grey ? 2 : 4);
+    return raster;
+}
+
+} // namespace
+
+// The settings, measured on full three-line pictures against optipng -o7.
+// Rows of 1 to 8 bits compress best unfiltered. zlib's level 5 makes files
+// within 9 % of optipng's (within 2 % for glyphs alone) in a tenth of the
+// time of level 7, whose longer match chains gain 2 %, and a hundredth of
+// level 9. Their at most 29 kilobytes need no more than memory level 6
+// (a quarter of the default's hash table, the same files). Truecolour rows
+// get the filter chosen row by row, with or without an alpha.
+std::vector<PngSettings> PngSettingsFor(const PngRaster& raster)
+{
+    if (raster.bitDepth == 8 && raster.colorType != kPngPalette && raster.colorType != kPngGrey)
+        return { { true, 7, kZlibFiltered, 8 } };
+    return { { false, 5, kZlibFiltered, 6 } };
+}
+
+PngRaster ChoosePngRaster(const CRgbaPicture& picture)
+{
+    const int width = picture.Width();
+    PngRaster raster;
+    std::vector<uint8_t> numbers;
+    uint8_t background = 0;
+    std::vector<Argb> colors;
+    if (NumberColors(picture, numbers, background, colors)) {
+        // Grey levels need no palette; worth it unless they need more bits a pixel.
+        const int greyDepth = GreyDepthFor(colors);
+        if (greyDepth != 0 && greyDepth <= BitDepthFor(colors.size()))
+            raster = MakeGrey(std::move(numbers), background, colors, greyDepth, width);
+        else
+            raster = MakeIndexed(std::move(numbers), background, std::move(colors), width);
+    } else {
+        raster = MakeTruecolor(picture);
+    }
+    return raster;
+}
+
+} // namespace kanapix
