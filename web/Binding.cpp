@@ -1,10 +1,11 @@
 // The page's way into the core: plain C functions over the same code the
 // desktop runs (the edit box's rules, GeneratePicture, PrepareOutput,
-// EncodeBmp). Strings go in as UTF-8 and answers come back as JSON.
+// EncodePng, EncodeBmp). Strings go in as UTF-8 and answers come back as JSON.
 
 #include "app/DialogTemplate.h"
 #include "export/BmpWriter.h"
 #include "export/PictureFileName.h"
+#include "export/PngWriter.h"
 #include "export/SaveMessages.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
@@ -112,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE const char* kp_texts()
         + ",\"maxBytes\":" + std::to_string(kMaxSourceTextBytes) + ",\"maxLines\":" + std::to_string(kMaxSourceTextLines)
         + ",\"maxScale\":" + std::to_string(kMaxOutputScale)
         + ",\"messages\":{\"noPicture\":" + Json(kMessageNoPicture) + ",\"unsupportedFormat\":" + Json(kMessageUnsupportedFormat)
-        + ",\"bmpNotTransparent\":" + Json(kMessageBmpNotTransparent) + ",\"lineTooWide\":" + Json(kMessageLineTooWide)
+        + ",\"bmpNotTransparent\":" + Json(kMessageBmpNotTransparent) + ",\"saveFailed\":" + Json(kMessageSaveFailed) + ",\"lineTooWide\":" + Json(kMessageLineTooWide)
         + ",\"noSourceText\":" + Json(kMessageNoSourceText) + "}}");
 }
 
@@ -216,6 +217,14 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* kp_output(int scale, int margin, int transpa
 
 EMSCRIPTEN_KEEPALIVE int kp_output_width() { return Current().output.IsValid() ? Current().output.Width() : 0; }
 EMSCRIPTEN_KEEPALIVE int kp_output_height() { return Current().output.IsValid() ? Current().output.Height() : 0; }
+
+// The output of the last kp_output() as a PNG file, as kanapix-render writes it.
+EMSCRIPTEN_KEEPALIVE const uint8_t* kp_png()
+{
+    Session& session = Current();
+    session.bytes = session.output.IsValid() ? EncodePng(session.output) : std::vector<uint8_t> {};
+    return session.bytes.empty() ? nullptr : session.bytes.data();
+}
 
 // The output of the last kp_output() as a BMP file; null when it has any
 // transparency, which BMP cannot hold.

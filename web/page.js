@@ -215,17 +215,18 @@
   }
   $('IDC_GENERATE').addEventListener('click', generate);
 
-  // The picture as a file: PNG through the pinned encoder, BMP through the core's.
+  // The picture as a file, written by the core's writers.
   function file(format, margin = 0) {
     if (!picture)
       return { message: texts.messages.noPicture };
-    const image = output(margin);
+    if (!output(margin))
+      return { message: texts.messages.saveFailed };
     if (format === 'bmp') {
       const bmp = bytes(core._kp_bmp());
       return bmp ? { bytes: bmp, type: 'image/bmp' } : { message: texts.messages.bmpNotTransparent };
     }
-    const png = new Uint8Array(UPNG.encode([image.rgba.buffer], image.width, image.height, 0));
-    return { bytes: png, type: 'image/png' };
+    const png = bytes(core._kp_png());
+    return png ? { bytes: png, type: 'image/png' } : { message: texts.messages.saveFailed };
   }
   function fileName(format) {
     return core.UTF8ToString(call('kp_file_name', picture ? picture.text : '')).replace(/\.png$/, '.' + format);
