@@ -111,6 +111,9 @@ int main(int argc, char** argv)
         if (cp > 0xFFFF)
             return 1;
 
+    iconv_close(toCp932);
+    iconv_close(fromCp932);
+
     FILE* out = std::fopen(argv[1], "w");
     if (!out) {
         std::perror(argv[1]);
