@@ -1,14 +1,16 @@
 // PngWriter.h for the web build: the desktop's raster, rows and compression
 // settings (export/PngRaster), with the chunks written here and the deflate
 // stream made by the page's pako, which makes zlib's stream for zlib's
-// settings. Truecolour rows go unfiltered: libpng's choice of a filter per
-// row is not to be had here.
+// settings, framed as libpng frames it, so that a picture of 256 colours or
+// fewer comes out as the very file kanapix-render writes. Truecolour rows
+// go unfiltered: libpng's choice of a filter per row is not to be had here.
 
 #include "export/PngRaster.h"
 #include "export/PngWriter.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -18,15 +20,55 @@ namespace {
 
 // Deflates size bytes at data into a zlib stream in memory malloc()ed for
 // it; its length in *length. Null when deflate is not to be had.
-EM_JS(uint8_t*, kanapix_deflate, (const uint8_t* data, int size, int level, int memLevel, int strategy, int* length), {
+EM_JS(uint8_t*, kanapix_deflate, (const uint8_t* data, int size, int level, int memLevel, int strategy, int windowBits, int* length), {
     if (typeof pako === 'undefined')
         return 0;
-    const stream = pako.deflate(HEAPU8.subarray(data, data + size), { level: level, memLevel: memLevel, strategy: strategy, windowBits: 15 });
+    const stream = pako.deflate(HEAPU8.subarray(data, data + size), { level: level, memLevel: memLevel, strategy: strategy, windowBits: windowBits });
     const out = _malloc(stream.length);
     HEAPU8.set(stream, out);
     HEAP32[length >> 2] = stream.length;
     return out;
 });
+
+// The window libpng asks zlib for: the smallest that holds a small image's
+// data whole, so that the stream's header (and the file) come out as
+// kanapix-render's do.
+int WindowBitsFor(size_t dataSize)
+{
+    int windowBits = 15;
+    if (dataSize <= 16384) {
+        size_t halfWindow = size_t { 1 } << (windowBits - 1);
+        while (dataSize + 262 <= halfWindow) {
+            halfWindow >>= 1;
+            --windowBits;
+        }
+    }
+    return windowBits == 8 ? 9 : windowBits;
+}
+
+// libpng then writes a still smaller window into the stream's header when
+// the data fits one (the stream itself needs no more than the data's size).
+void NarrowWindowInHeader(uint8_t* stream, size_t dataSize)
+{
+    if (dataSize > 16384 || (stream[0] & 0x0F) != 8 || (stream[0] >> 4) > 7)
+        return;
+    unsigned info = stream[0] >> 4;
+    unsigned halfWindow = 1u << (info + 7);
+    if (dataSize > halfWindow)
+        return;
+    do {
+        halfWindow >>= 1;
+        --info;
+    } while (info > 0 && dataSize <= halfWindow);
+    stream[0] = static_cast<uint8_t>((stream[0] & 0x0F) | info << 4);
+    // The check bits make the two header bytes a multiple of 31.
+    unsigned flags = stream[1] & 0xE0u;
+    flags += 0x1F - ((unsigned { stream[0] } << 8) + flags) % 0x1F;
+    stream[1] = static_cast<uint8_t>(flags);
+}
+
+// libpng's IDAT chunks hold at most this much of the stream each.
+constexpr size_t kIdatChunkSize = 8192;
 
 constexpr std::array<uint32_t, 256> MakeCrcTable()
 {
@@ -85,7 +127,7 @@ std::vector<uint8_t> EncodePng(const CRgbaPicture& picture)
     std::vector<uint8_t> best;
     for (const PngSettings& settings : PngSettingsFor(raster)) {
         int length = 0;
-        uint8_t* stream = kanapix_deflate(filtered.data(), static_cast<int>(filtered.size()), settings.level, settings.memLevel, settings.strategy, &length);
+        uint8_t* stream = kanapix_deflate(filtered.data(), static_cast<int>(filtered.size()), settings.level, settings.memLevel, settings.strategy, WindowBitsFor(filtered.size()), &length);
         if (!stream)
             return {};
         std::vector<uint8_t> file { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
@@ -102,7 +144,10 @@ std::vector<uint8_t> EncodePng(const CRgbaPicture& picture)
             const uint8_t grey[2] = { static_cast<uint8_t>(*raster.transparentGrey >> 8), static_cast<uint8_t>(*raster.transparentGrey) };
             AppendChunk(file, "tRNS", grey, sizeof grey);
         }
-        AppendChunk(file, "IDAT", stream, static_cast<size_t>(length));
+        if (length >= 2)
+            NarrowWindowInHeader(stream, filtered.size());
+        for (size_t at = 0; at < static_cast<size_t>(length); at += kIdatChunkSize)
+            AppendChunk(file, "IDAT", stream + at, std::min(kIdatChunkSize, static_cast<size_t>(length) - at));
         std::free(stream);
         AppendChunk(file, "IEND", nullptr, 0);
         if (best.empty() || file.size() < best.size())

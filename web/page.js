@@ -252,7 +252,7 @@
   });
 
   // For the page's tests and benchmarks: the same calls the controls make.
-  window.kanapixPage = { generate, file, fileName, texts, fonts, showPreview };
+  window.kanapixPage = { generate, file, fileName, texts, fonts, showPreview, readyAt: performance.now() };
   $('IDD_MAIN_DIALOG').removeAttribute('aria-busy');
   document.documentElement.dataset.ready = '1';
 })();
