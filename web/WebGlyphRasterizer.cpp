@@ -25,13 +25,20 @@ EM_JS(int, kanapix_draw_cell, (const char* family, int codePoint, int cellHeight
     const sizes = Module.kanapixFontSizes || (Module.kanapixFontSizes = new Map());
     let size = sizes.get(fonts);
     if (size === undefined) {
-        // Sized as the desktop sizes faces: ascent and descent span the cell.
-        context.font = '100px ' + fonts;
-        const m = context.measureText('\u3042');
-        const span = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
-        const px = span > 0 ? 100 * cellHeight / span : cellHeight;
-        context.font = px + 'px ' + fonts;
-        size = { px: px, ascent: context.measureText('\u3042').fontBoundingBoxAscent };
+        // Sized as the desktop sizes faces: the Windows ascent and descent
+        // span the cell. The browser tells only the typographic ones; the
+        // page knows the Windows ones of the families where they differ.
+        const known = (Module.kanapixWindowsMetrics || {})[fonts.split(',')[0].trim().split(String.fromCharCode(34)).join(String())];
+        if (known) {
+            const px = cellHeight * known[2] / (known[0] + known[1]);
+            size = { px: px, ascent: known[0] * px / known[2] };
+        } else {
+            context.font = '100px ' + fonts;
+            const m = context.measureText('\u3042');
+            const span = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+            const px = span > 0 ? 100 * cellHeight / span : cellHeight;
+            size = { px: px, ascent: m.fontBoundingBoxAscent * px / 100 };
+        }
         sizes.set(fonts, size);
     }
     context.font = size.px + 'px ' + fonts;

@@ -66,6 +66,15 @@
     ['Noto Sans JP'], ['Noto Serif JP'], ['源ノ角ゴシック JP', 'Source Han Sans JP'], ['TakaoPゴシック', 'TakaoPGothic'],
     ['VL Pゴシック', 'VL PGothic'],
   ];
+  // Windows ascent, descent and units per em (from the font files) of the
+  // families whose typographic ascent and descent, all the browser tells,
+  // differ from them: the cell spans the Windows ones, as on the desktop.
+  const windowsMetrics = {
+    IPAPGothic: [1802, 401, 2048], IPAGothic: [1802, 401, 2048],
+    IPAPMincho: [1802, 455, 2048], IPAMincho: [1802, 455, 2048],
+  };
+  // By the name the canvas asks for the family by.
+  core.kanapixWindowsMetrics = {};
   function findFamilies() {
     const context = document.createElement('canvas').getContext('2d');
     const sample = 'あア漢字Ｗgj';
@@ -74,8 +83,12 @@
     const lines = [];
     for (const names of candidates) {
       const css = names.find((name) => fallbacks.some(([generic, w]) => width(`40px "${name}", ${generic}`) !== w));
-      if (css)
-        lines.push([...names, css].join('\t'));
+      if (!css)
+        continue;
+      lines.push([...names, css].join('\t'));
+      const metrics = names.map((name) => windowsMetrics[name]).find(Boolean);
+      if (metrics)
+        core.kanapixWindowsMetrics[css] = metrics;
     }
     lines.push('sans-serif\tsans-serif');
     return lines.join('\n');
