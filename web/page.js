@@ -40,12 +40,13 @@
   $('IDC_TEXT_COLOR').setAttribute('aria-label', texts.controls[9].caption);
   $('IDC_BACK_COLOR').setAttribute('aria-label', texts.controls[10].caption);
 
-  // A message as the window shows it: a dialog with the text, one at a time.
+  // A message as the window shows it: a dialog with the text, one at a
+  // time, captioned with the program's name as the window's are.
   let messageDone = Promise.resolve();
   function showMessage(text) {
     messageDone = messageDone.then(() => new Promise((resolve) => {
       const dialog = $('message');
-      $('message-title').textContent = texts.title;
+      $('message-title').textContent = 'kanapix';
       $('message-text').textContent = text;
       dialog.addEventListener('close', () => resolve(), { once: true });
       dialog.showModal();
@@ -133,6 +134,7 @@
   box.addEventListener('beforeinput', (event) => {
     if (event.isComposing)
       return;
+    showLeftOut(''); // the note lasts until the box changes again, as a tooltip does
     const typed = event.inputType === 'insertText' ? event.data
       : (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') ? '\n' : null;
     if (typed !== null) {
