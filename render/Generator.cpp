@@ -71,7 +71,7 @@ std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, c
 std::string NoFontDrawsMessage(char32_t character)
 {
     return "「" + CodePointToUtf8(character) + "」(" + CodePointNumber(character)
-        + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。\n\nぽえーん。";
+        + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。" + kMessageEnding;
 }
 
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)

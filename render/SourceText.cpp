@@ -1,5 +1,6 @@
 #include "render/SourceText.h"
 
+#include "render/Messages.h"
 #include "render/TextEncoding.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ std::string DescribeLeftOut(const SourceTextInsertion& insertion)
             note += std::to_string(kMaxSourceTextLines) + " 行";
         note += insertion.fitting.empty() ? "までなので、入れませんでした。" : "までなので、残りは入れませんでした。";
     }
-    return note + "\n\nぽえーん。";
+    return note + kMessageEnding;
 }
 
 } // namespace kanapix

@@ -1,12 +1,12 @@
 #include "render/TextEncoding.h"
 
 #include "render/CodePoints.h"
+#include "render/Cp932Table.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <iconv.h>
 
 namespace kanapix {
 
@@ -15,52 +15,6 @@ namespace {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 // What the system code page makes of bytes that are not Shift-JIS.
 constexpr char32_t kCp932DefaultCharacter = 0x30FB;
-
-class Converter {
-public:
-    Converter(const char* to, const char* from)
-        : m_cd(iconv_open(to, from))
-    {
-    }
-    ~Converter()
-    {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts all of input; false at the first sequence it cannot convert,
-    // with *stop set to the bytes consumed so far.
-    bool Convert(std::string_view input, std::string& output, size_t* stop = nullptr)
-    {
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
-            return false;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(input.data());
-        size_t inLeft = input.size();
-        char buffer[256];
-        while (inLeft > 0) {
-            char* out = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t rc = iconv(m_cd, &in, &inLeft, &out, &outLeft);
-            output.append(buffer, static_cast<size_t>(out - buffer));
-            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-                if (stop)
-                    *stop = input.size() - inLeft;
-                return false;
-            }
-        }
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &out, &outLeft);
-        output.append(buffer, static_cast<size_t>(out - buffer));
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
 
 // Characters that Linux input methods and fonts write with the JIS mapping,
 // where Shift-JIS as Windows has it uses another code point for the same sign.
@@ -93,35 +47,6 @@ void AppendUtf8(std::string& out, char32_t cp)
         out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
         out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// The Shift-JIS bytes of the characters whose codes follow from the code
-// point alone (ASCII, kana, and the signs the glyph set draws), so that text
-// of those needs no converter; 0 for every other character.
-uint16_t DirectCp932(char32_t cp)
-{
-    if (cp < 0x80)
-        return static_cast<uint16_t>(cp);
-    if (cp >= 0x3041 && cp <= 0x3093) // ぁ to ん
-        return static_cast<uint16_t>(0x829F + (cp - 0x3041));
-    if (cp >= 0x30A1 && cp <= 0x30F6) { // ァ to ヶ; no trail byte 0x7F
-        const auto offset = static_cast<uint16_t>(cp - 0x30A1);
-        return static_cast<uint16_t>(0x8340 + offset + (offset >= 0x3F ? 1 : 0));
-    }
-    if (cp >= 0xFF61 && cp <= 0xFF9F) // ｡ to ﾟ
-        return static_cast<uint16_t>(0xA1 + (cp - 0xFF61));
-    switch (cp) {
-    case 0x3000: return 0x8140; // ideographic space
-    case 0x3001: return 0x8141; // 、
-    case 0x3002: return 0x8142; // 。
-    case 0x300C: return 0x8175; // 「
-    case 0x300D: return 0x8176; // 」
-    case 0x309B: return 0x814A; // ゛
-    case 0x309C: return 0x814B; // ゜
-    case 0x30FB: return 0x8145; // ・
-    case 0x30FC: return 0x815B; // ー
-    default: return 0;
     }
 }
 
@@ -160,13 +85,8 @@ void AppendCp932(std::string& out, uint16_t code)
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender)
 {
-    std::string normalized;
-    normalized.reserve(utf8.size());
-    // Most texts are kana, ASCII and a few signs: those need no converter,
-    // whose start-up costs more than the rest of a short run.
-    std::string direct;
-    direct.reserve(utf8.size());
-    bool allDirect = true;
+    std::string out;
+    out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
         const auto [decoded, length] = DecodeUtf8(utf8.substr(at));
         if (length == 0) {
@@ -175,38 +95,54 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender
             return std::nullopt;
         }
         char32_t cp = decoded;
-        if (FullWidthStandIn(cp) != 0) {
+        for (const auto& pair : kJisToCp932)
+            if (cp == pair.jis)
+                cp = pair.cp932;
+        const std::optional<std::string> bytes = FullWidthStandIn(cp) != 0 ? std::nullopt : Cp932Bytes(cp);
+        if (!bytes) {
             if (offender)
                 *offender = cp;
             return std::nullopt;
         }
-        for (const auto& pair : kJisToCp932)
-            if (cp == pair.jis)
-                cp = pair.cp932;
-        AppendUtf8(normalized, cp);
-        if (allDirect) {
-            const uint16_t code = DirectCp932(cp);
-            if (code == 0 && cp != 0)
-                allDirect = false;
-            else
-                AppendCp932(direct, code);
-        }
+        out += *bytes;
         at += length;
     }
-    if (allDirect)
-        return direct;
-
-    static thread_local Converter toCp932("CP932", "UTF-8");
-    std::string out;
-    size_t stop = 0;
-    if (!toCp932.Convert(normalized, out, &stop)) {
-        if (offender) {
-            const Utf8Sequence at = DecodeUtf8(std::string_view(normalized).substr(std::min(stop, normalized.size())));
-            *offender = at.length ? at.codePoint : kReplacementCharacter;
-        }
-        return std::nullopt;
-    }
     return out;
+}
+
+std::optional<std::string> Cp932Bytes(char32_t codePoint)
+{
+    const cp932::CodePair* begin = cp932::kEncode;
+    const cp932::CodePair* end = begin + cp932::kEncodeSize;
+    const cp932::CodePair* found = std::lower_bound(begin, end, codePoint,
+        [](const cp932::CodePair& pair, char32_t cp) { return pair.codePoint < cp; });
+    if (found != end && found->codePoint == codePoint) {
+        std::string bytes;
+        AppendCp932(bytes, found->code);
+        return bytes;
+    }
+    if (std::binary_search(cp932::kDropped, cp932::kDropped + cp932::kDroppedSize, codePoint))
+        return std::string();
+    return std::nullopt;
+}
+
+std::optional<char32_t> Cp932Decode(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > 2)
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    uint16_t cp = 0;
+    if (bytes.size() == 1) {
+        if (lead < 0x80)
+            return lead;
+        cp = cp932::kSingleByte[lead - 0x80];
+    } else if (Cp932CharLength(lead) == 2) {
+        const unsigned row = lead < 0xA0 ? lead - 0x80 : lead - 0xE0 + 0x20;
+        cp = cp932::kDoubleByte[row * 256 + static_cast<unsigned char>(bytes[1])];
+    }
+    if (cp == 0)
+        return std::nullopt;
+    return cp;
 }
 
 char32_t FullWidthStandIn(char32_t cp)
@@ -257,14 +193,7 @@ std::string Cp932ToUtf8(std::string_view cp932)
 
 char32_t Cp932CharToCodePoint(std::string_view character)
 {
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80)
-        return static_cast<unsigned char>(character[0]);
-    static thread_local Converter fromCp932("UTF-8", "CP932");
-    std::string utf8;
-    if (character.empty() || !fromCp932.Convert(character, utf8) || utf8.empty())
-        return kCp932DefaultCharacter;
-    const Utf8Sequence decoded = DecodeUtf8(utf8);
-    return decoded.length == utf8.size() ? decoded.codePoint : kCp932DefaultCharacter;
+    return Cp932Decode(character).value_or(kCp932DefaultCharacter);
 }
 
 std::string CodePointToUtf8(char32_t cp)

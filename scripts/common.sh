@@ -19,6 +19,11 @@ KANAPIX_PACKAGES=(
 # accessibility bus and its Python bindings).
 KANAPIX_TEST_PACKAGES=(locales libc-l10n fonts-droid-fallback bash-completion dbus at-spi2-core python3-pyatspi)
 
+# What the web build (scripts/web) and its tests in a headless browser add.
+# npm comes with some node packages (NodeSource's) and on its own with Debian's.
+KANAPIX_WEB_PACKAGES=(emscripten chromium chromium-driver python3-selenium python3-pil)
+command -v npm >/dev/null || KANAPIX_WEB_PACKAGES+=(npm)
+
 # Installs whatever of the given packages is missing, with apt.
 ensure_packages() {
   local missing=()
