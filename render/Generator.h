@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/CanvasSize.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
 #include "render/Picture.h"
@@ -12,8 +13,6 @@
 
 namespace kanapix {
 
-constexpr int kCanvasWidth = 400;
-constexpr int kCanvasHeight = 72;
 constexpr int kLinePitch = 24;
 
 struct GenerationInput {
