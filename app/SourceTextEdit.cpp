@@ -44,12 +44,15 @@ bool CSourceTextEdit::Keeps(const QString& text) const
     return ToSourceText(text.toStdString()).problem == SourceTextCheck::Problem::None;
 }
 
-bool CSourceTextEdit::AcceptsInsertion(const QString& inserted) const
+QString CSourceTextEdit::TextWithoutSelection() const
 {
     const QTextCursor cursor = textCursor();
-    QString text = toPlainText();
-    text.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), WithPlainLineBreaks(inserted));
-    return Keeps(text);
+    return toPlainText().remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+}
+
+bool CSourceTextEdit::AcceptsInsertion(const QString& inserted) const
+{
+    return Keeps(TextWithoutSelection().insert(textCursor().selectionStart(), WithPlainLineBreaks(inserted)));
 }
 
 void CSourceTextEdit::Refuse()
@@ -111,10 +114,8 @@ void CSourceTextEdit::inputMethodEvent(QInputMethodEvent* event)
     }
     // The commit first takes the place of the selection, then of the
     // replacement range around the cursor, as the text control applies it.
-    const QTextCursor cursor = textCursor();
-    QString kept = toPlainText();
-    kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-    const int at = std::clamp(cursor.selectionStart() + event->replacementStart(), 0, int(kept.size()));
+    QString kept = TextWithoutSelection();
+    const int at = std::clamp(textCursor().selectionStart() + event->replacementStart(), 0, int(kept.size()));
     const int length = std::clamp(event->replacementLength(), 0, int(kept.size()) - at);
     kept.remove(at, length);
     const QString commit = WithPlainLineBreaks(event->commitString());
@@ -149,10 +150,7 @@ void CSourceTextEdit::insertFromMimeData(const QMimeData* source)
     const QString text = WithPlainLineBreaks(source->text());
     if (text.isEmpty())
         return;
-    const QTextCursor cursor = textCursor();
-    QString kept = toPlainText();
-    kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-    const SourceTextInsertion fit = FitSourceTextInsertion(kept.toStdString(), text.toStdString());
+    const SourceTextInsertion fit = FitSourceTextInsertion(TextWithoutSelection().toStdString(), text.toStdString());
     const QString fitting = QString::fromStdString(fit.fitting);
     if (!fitting.isEmpty()) {
         insertPlainText(fitting);

@@ -43,6 +43,8 @@ protected:
 
 private:
     bool Keeps(const QString& text) const;
+    // The text as it would be once what is selected goes.
+    QString TextWithoutSelection() const;
     void Refuse();
     void ShowLeftOut(const QString& note);
 };
