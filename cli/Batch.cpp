@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <future>
@@ -289,8 +288,8 @@ int RunBatch(const RenderOptions& options, CFileSystem& fileSystem)
     const std::string& name = *options.batch;
     const bool standardInput = name == "-";
     const auto readFailure = [&](int error) {
-        return standardInput ? Fill(_("cannot read standard input: %1"), { std::strerror(error) })
-                             : Fill(_("cannot read the batch %1: %2"), { name, std::strerror(error) });
+        return standardInput ? Fill(_("cannot read standard input: %1"), { SystemErrorText(error) })
+                             : Fill(_("cannot read the batch %1: %2"), { name, SystemErrorText(error) });
     };
     const int fd = standardInput ? STDIN_FILENO : fileSystem.OpenExisting(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

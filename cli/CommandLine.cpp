@@ -54,7 +54,7 @@ CLI::Option* AddColor(CLI::App& app, const std::string& name, Color& target, uin
 
 // An option whose value is a whole number from low to high, in decimal
 // digits alone: "2.5", "+3" and " 3" are refused, not rounded or trimmed.
-// refusal words it with %1 low, %2 high and %3 the value given.
+// refusal (untranslated) words it with %1 low, %2 high and %3 the value given.
 CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int low, int high, const char* refusal)
 {
     return app.add_option_function<std::string>(name, [&target, name, low, high, refusal](const std::string& text) {
@@ -66,7 +66,7 @@ CLI::Option* AddNumber(CLI::App& app, const std::string& name, int& target, int 
                       value = value * 10 + (text[i] - '0');
                   }
                   if (!digits || value < low || value > high)
-                      throw CLI::ValidationError(Fill(refusal, { std::to_string(low), std::to_string(high), text }));
+                      throw CLI::ValidationError(Fill(_(refusal), { std::to_string(low), std::to_string(high), text }));
                   target = value;
               })
         ->type_name("N")
@@ -150,9 +150,9 @@ std::string ReadArguments(std::span<const char* const> arguments, RenderOptions&
     CLI::Option* font = AddValue(app, "--font", face, "FACE");
     AddFlag(app, "--bold", options.bold);
     AddNumber(app, "--scale", options.scale, kMinOutputScale, kMaxOutputScale,
-        _("--scale wants a whole number from %1 to %2, not '%3'"));
+        N_("--scale wants a whole number from %1 to %2, not '%3'"));
     AddNumber(app, "--margin", options.margin, 0, kMaxOutputMargin,
-        _("--margin wants a whole number of pixels from %1 to %2, not '%3'"));
+        N_("--margin wants a whole number of pixels from %1 to %2, not '%3'"));
     AddFlag(app, "--transparent", options.transparent);
     app.add_option_function<std::string>("--format", [&options](const std::string& text) {
            options.format = FormatFromExtension(text);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 namespace kanapix {
@@ -132,7 +131,7 @@ std::string SaveFailure(const SaveError& error, const std::string& path)
     }
     // Standard output has no name of its own.
     if (path == "-" && error.kind == SaveError::Kind::System)
-        return Fill(_("cannot save the picture to standard output: %1"), { std::strerror(error.systemError) });
+        return Fill(_("cannot save the picture to standard output: %1"), { SystemErrorText(error.systemError) });
     switch (error.notAFile) {
     case NotAFile::Socket:
         return Fill(_("cannot save the picture to %1: a socket, which takes no picture"), { path });
@@ -145,7 +144,7 @@ std::string SaveFailure(const SaveError& error, const std::string& path)
     }
     if (error.systemError == 0)
         return Fill(_("cannot save the picture to %1"), { path });
-    return Fill(_("cannot save the picture to %1: %2"), { path, std::strerror(error.systemError) });
+    return Fill(_("cannot save the picture to %1: %2"), { path, SystemErrorText(error.systemError) });
 }
 
 CPictureMaker::CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem)

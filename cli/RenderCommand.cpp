@@ -11,7 +11,6 @@
 #include "render/TextEncoding.h"
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -113,7 +112,7 @@ int PrintOrComplain(std::string_view text, CFileSystem& fileSystem)
 {
     const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (const Saved<> written = WriteAll(STDOUT_FILENO, bytes, fileSystem); !written) {
-        Complain(Fill(_("cannot write to standard output: %1"), { std::strerror(written.error().systemError) }));
+        Complain(Fill(_("cannot write to standard output: %1"), { SystemErrorText(written.error().systemError) }));
         return kExitNoPicture;
     }
     return kExitPicture;
@@ -136,7 +135,7 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
         if (const Expected<void, ReadError> read = ReadStandardInput(utf8, fileSystem); !read) {
             Complain(read.error().tooLong
                     ? Fill(_("the text is far too long: more than %1 bytes"), { std::to_string(kMaxInputBytes) })
-                    : Fill(_("cannot read standard input: %1"), { std::strerror(read.error().systemError) }));
+                    : Fill(_("cannot read standard input: %1"), { SystemErrorText(read.error().systemError) }));
             return kExitNoPicture;
         }
     } else {

@@ -1,6 +1,8 @@
 #include "cli/Translation.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <libintl.h>
 #include <system_error>
@@ -8,8 +10,15 @@
 
 namespace kanapix {
 
-void TranslateMessages()
+namespace {
+
+bool g_translate = false;
+
+// Done at the first message rather than at the start: most runs say nothing,
+// and loading the locale costs a picture of kana a twentieth of its time.
+void BindCatalogue()
 {
+    const int savedErrno = errno;
     // LC_MESSAGES alone: the other categories would change how fontconfig
     // and the conversions behave, and the picture must not follow the locale.
     std::setlocale(LC_MESSAGES, "");
@@ -22,11 +31,32 @@ void TranslateMessages()
     // strerror's words come from the C library's catalogue, in the same
     // language; with LC_CTYPE left as C they would be question marks.
     bind_textdomain_codeset("libc", "UTF-8");
+    errno = savedErrno;
+}
+
+bool Bound()
+{
+    // The first message, on whichever thread: later ones find it done.
+    static const bool bound = g_translate && (BindCatalogue(), true);
+    return bound;
+}
+
+} // namespace
+
+void TranslateMessages()
+{
+    g_translate = true;
 }
 
 const char* _(const char* message)
 {
-    return dgettext(kTextDomain, message);
+    return Bound() ? dgettext(kTextDomain, message) : message;
+}
+
+const char* SystemErrorText(int error)
+{
+    Bound();
+    return std::strerror(error);
 }
 
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values)

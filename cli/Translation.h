@@ -18,14 +18,18 @@ inline constexpr const char* kTextDomain = "kanapix-render";
 // UTF-8 whatever the locale's character set: they echo file names and
 // texts, which are UTF-8 too. The catalogue is looked for beside the
 // program (../share/locale), so that a copy unpacked anywhere finds its own.
+// Call it before the first message: the catalogue is bound at that message.
 void TranslateMessages();
 
 // Marks a message for the catalogue where it is defined, away from its use.
 #define N_(message) message
 
-// The catalogue's text for message; message itself until TranslateMessages,
-// in the C locale and for a message the catalogue lacks.
+// The catalogue's text for message; message itself without
+// TranslateMessages, in the C locale and for a message the catalogue lacks.
 const char* _(const char* message);
+
+// strerror's words for an errno value, in the messages' language.
+const char* SystemErrorText(int error);
 
 // pattern with %1 … %9 replaced by values, in whatever order the
 // translation puts them; "%%" is "%".
