@@ -12,7 +12,7 @@ constexpr size_t kMaxPaletteSize = 256;
 
 // The distinct colours of a picture, alpha included, up to 256, numbered in
 // the order they first appear. Open addressing over a table twice as large as it can get.
-class ColorTable {
+class CColorTable {
 public:
     // The colour's number, or -1 once there would be more than 256.
     int IndexOf(Argb argb)
@@ -65,7 +65,7 @@ int BitDepthFor(size_t colorCount)
 // background when there is a margin, as they do in the picture as shown.
 bool NumberColors(const CRgbaPicture& picture, std::vector<uint8_t>& numbers, uint8_t& background, std::vector<Argb>& colors)
 {
-    ColorTable table;
+    CColorTable table;
     if (picture.Margin() > 0)
         background = static_cast<uint8_t>(table.IndexOf(picture.Background()));
     const int width = picture.UnscaledWidth();

@@ -38,11 +38,11 @@ constexpr uint8_t Blend(uint8_t text, uint8_t back, int coverage)
 
 // The font engine's state, shared by the whole process: the faces chosen so
 // far and the glyphs rendered from them.
-class FontEngine {
+class CFontEngine {
 public:
-    static FontEngine& Instance()
+    static CFontEngine& Instance()
     {
-        static FontEngine engine;
+        static CFontEngine engine;
         return engine;
     }
 
@@ -144,7 +144,7 @@ void DrawCell(CDibCanvas& canvas, int x, int top, const GlyphImage& image, Color
 template <typename Work>
 auto Locked(Work work)
 {
-    FontEngine& engine = FontEngine::Instance();
+    CFontEngine& engine = CFontEngine::Instance();
     std::lock_guard lock(engine.Mutex());
     return work(engine);
 }
@@ -158,7 +158,7 @@ struct CFallbackFont::Impl {
     uint64_t generation { 0 };
 
     // Resolves the face on first use only: a font that draws nothing never starts the engine.
-    ResolvedFont& Font(FontEngine& engine)
+    ResolvedFont& Font(CFontEngine& engine)
     {
         if (!font || generation != engine.Generation()) {
             font = &engine.Resolve(face, bold);
@@ -177,36 +177,36 @@ CFallbackFont::~CFallbackFont() = default;
 
 int CFallbackFont::MeasureCharacter(std::string_view character)
 {
-    return Locked([&](FontEngine& engine) { return engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)).advance; });
+    return Locked([&](CFontEngine& engine) { return engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)).advance; });
 }
 
 void CFallbackFont::DrawCharacter(CDibCanvas& canvas, int x, int top, std::string_view character, Color text, Color back)
 {
     if (canvas.IsNull() || canvas.GetBPP() != 32)
         return;
-    Locked([&](FontEngine& engine) {
+    Locked([&](CFontEngine& engine) {
         DrawCell(canvas, x, top, engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)), text, back);
     });
 }
 
 bool CFallbackFont::CanDraw(std::string_view character)
 {
-    return Locked([&](FontEngine& engine) { return engine.HasGlyph(m_impl->Font(engine), Cp932CharToCodePoint(character)); });
+    return Locked([&](CFontEngine& engine) { return engine.HasGlyph(m_impl->Font(engine), Cp932CharToCodePoint(character)); });
 }
 
 std::string CFallbackFont::ResolvedFamily()
 {
-    return Locked([&](FontEngine& engine) { return m_impl->Font(engine).family; });
+    return Locked([&](CFontEngine& engine) { return m_impl->Font(engine).family; });
 }
 
 std::string CFallbackFont::ResolvedFile()
 {
-    return Locked([&](FontEngine& engine) { return m_impl->Font(engine).file; });
+    return Locked([&](CFontEngine& engine) { return m_impl->Font(engine).file; });
 }
 
 bool CFallbackFont::UseFontConfiguration(const std::string& fontsConfPath)
 {
-    return Locked([&](FontEngine& engine) {
+    return Locked([&](CFontEngine& engine) {
         if (!LoadFontConfiguration(fontsConfPath))
             return false;
         engine.Forget();
@@ -217,7 +217,7 @@ bool CFallbackFont::UseFontConfiguration(const std::string& fontsConfPath)
 
 void CFallbackFont::StartLookupCache(std::string_view cacheText)
 {
-    Locked([&](FontEngine& engine) {
+    Locked([&](CFontEngine& engine) {
         engine.Lookup().StartCache(cacheText);
         engine.Forget();
     });
@@ -225,7 +225,7 @@ void CFallbackFont::StartLookupCache(std::string_view cacheText)
 
 void CFallbackFont::StopLookupCache()
 {
-    Locked([&](FontEngine& engine) {
+    Locked([&](CFontEngine& engine) {
         engine.Lookup().StopCache();
         engine.Forget();
     });
@@ -233,22 +233,22 @@ void CFallbackFont::StopLookupCache()
 
 std::optional<std::string> CFallbackFont::LookupCacheToStore()
 {
-    return Locked([&](FontEngine& engine) { return engine.Lookup().TakeCacheText(); });
+    return Locked([&](CFontEngine& engine) { return engine.Lookup().TakeCacheText(); });
 }
 
 std::string CFallbackFont::DefaultFace()
 {
-    return Locked([&](FontEngine& engine) { return engine.Lookup().DefaultFace(); });
+    return Locked([&](CFontEngine& engine) { return engine.Lookup().DefaultFace(); });
 }
 
 bool CFallbackFont::IsInstalledFamily(const std::string& family)
 {
-    return Locked([&](FontEngine& engine) { return engine.Lookup().IsInstalledFamily(family); });
+    return Locked([&](CFontEngine& engine) { return engine.Lookup().IsInstalledFamily(family); });
 }
 
 int CFallbackFont::FontConfigLookups()
 {
-    return Locked([&](FontEngine& engine) { return engine.Lookup().Lookups(); });
+    return Locked([&](CFontEngine& engine) { return engine.Lookup().Lookups(); });
 }
 
 } // namespace kanapix
