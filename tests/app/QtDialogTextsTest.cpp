@@ -18,8 +18,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace kanapix;
 using namespace kanapix::test;
@@ -56,18 +59,109 @@ QStringList TextsOf(QMenu* menu)
     return texts;
 }
 
-CModalDriver::Handler RecordAndClose(QStringList* texts, QMessageBox::StandardButton button = QMessageBox::NoButton)
+// Opens one of Qt's windows from the dialog, as a user would, and hands it
+// to see while it is open (a modal dialog, a menu or a tooltip), then
+// closes it. Those that need a picture make one first.
+using Open = void (*)(CFontImageDlg& dialog, CModalDriver& driver, const std::function<void(QWidget*)>& see);
+
+// The file that the overwrite question names.
+const QString kExisting = QStringLiteral("picture.png");
+
+void MakePicture(CFontImageDlg& dialog)
 {
-    return [=](QWidget* modal) {
-        *texts = TextsOf(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(button))
-            box->button(button)->click();
-        else
-            static_cast<QDialog*>(modal)->reject();
+    TypeText(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT"), QStringLiteral("ぽえーん"));
+    dialog.OnGenerate();
+}
+
+CModalDriver::Handler SeeAndClose(const std::function<void(QWidget*)>& see)
+{
+    return [see](QWidget* modal) {
+        see(modal);
+        static_cast<QDialog*>(modal)->reject(); // for a question, its No
     };
 }
 
+void OpenMessageBox(CFontImageDlg& dialog, CModalDriver& driver, const std::function<void(QWidget*)>& see)
+{
+    driver.Expect(SeeAndClose(see));
+    dialog.OnSave(); // no picture yet
+}
+
+void OpenColourChooser(CFontImageDlg& dialog, CModalDriver& driver, const std::function<void(QWidget*)>& see)
+{
+    driver.Expect(SeeAndClose(see));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_TEXT_COLOR"), Qt::LeftButton);
+}
+
+void OpenSaveDialog(CFontImageDlg& dialog, CModalDriver& driver, const std::function<void(QWidget*)>& see)
+{
+    MakePicture(dialog);
+    driver.Expect(SeeAndClose(see));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+}
+
+void OpenOverwriteQuestion(CFontImageDlg& dialog, CModalDriver& driver, const std::function<void(QWidget*)>& see)
+{
+    QTemporaryDir temporary;
+    QFile file(QDir(temporary.path()).filePath(kExisting));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    MakePicture(dialog);
+    driver.Expect([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (fileDialog && nameEdit && buttons) {
+            fileDialog->setDirectory(temporary.path());
+            nameEdit->setText(kExisting);
+            buttons->button(QDialogButtonBox::Save)->click(); // asks the question; No leaves the dialog open
+        }
+        static_cast<QDialog*>(modal)->reject();
+    });
+    driver.Expect(SeeAndClose(see));
+    QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
+}
+
+// A menu that the keyboard's menu request opens on target.
+void OpenMenuOn(QWidget* target, const std::function<void(QWidget*)>& see)
+{
+    bool seen = false;
+    QTimer::singleShot(0, target, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            see(menu);
+            seen = true;
+            menu->close();
+        }
+    });
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &request);
+    QTRY_VERIFY(seen); // the menu pops up and returns
+}
+
+void OpenEditBoxMenu(CFontImageDlg& dialog, CModalDriver&, const std::function<void(QWidget*)>& see)
+{
+    MakePicture(dialog);
+    OpenMenuOn(Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->viewport(), see);
+}
+
+void OpenPreviewMenu(CFontImageDlg& dialog, CModalDriver&, const std::function<void(QWidget*)>& see)
+{
+    MakePicture(dialog);
+    OpenMenuOn(&dialog, see);
+}
+
+void ShowTooltip(CFontImageDlg& dialog, CModalDriver&, const std::function<void(QWidget*)>& see)
+{
+    QToolTip::showText(dialog.mapToGlobal(QPoint(10, 10)), QStringLiteral("拡大: 1×"), &dialog);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            see(widget);
+    QToolTip::hideText();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Open)
 
 // Qt's own dialogs and menus in the window speak Japanese in every locale,
 // the C locale of the tests included, and look like the window: its dialog
@@ -98,79 +192,39 @@ void QtDialogTextsTest::formatsAsJapanese()
 
 void QtDialogTextsTest::qtTextsAreJapanese_data()
 {
-    QTest::addColumn<QString>("opened");
+    QTest::addColumn<Open>("open");
     // Each a translation context and an English source text, which must
     // show translated.
     QTest::addColumn<QStringList>("sources");
 
-    QTest::newRow("colour chooser") << "colour chooser"
+    QTest::newRow("colour chooser") << &OpenColourChooser
                                     << QStringList { "QColorDialog", "&Basic colors", "QColorDialog", "&Add to Custom Colors",
                                            "QPlatformTheme", "Cancel" };
-    QTest::newRow("save dialog") << "save dialog"
+    QTest::newRow("save dialog") << &OpenSaveDialog
                                  << QStringList { "QFileDialog", "Save As", "QFileDialog", "Look in:", "QFileDialog", "File &name:",
                                         "QPlatformTheme", "Cancel" };
-    QTest::newRow("overwrite question") << "overwrite question"
+    QTest::newRow("overwrite question") << &OpenOverwriteQuestion
                                         << QStringList { "QFileDialog", "%1 already exists.\nDo you want to replace it?",
                                                "QPlatformTheme", "&Yes", "QPlatformTheme", "&No" };
-    QTest::newRow("the edit box's menu") << "context menu"
+    QTest::newRow("the edit box's menu") << &OpenEditBoxMenu
                                          << QStringList { "QWidgetTextControl", "&Undo", "QWidgetTextControl", "&Paste",
                                                 "QWidgetTextControl", "Select All" };
 }
 
 void QtDialogTextsTest::qtTextsAreJapanese()
 {
-    QFETCH(QString, opened);
+    QFETCH(Open, open);
     QFETCH(QStringList, sources);
-
-    QTemporaryDir temporary;
-    QVERIFY(temporary.isValid());
-    const QString existing = QStringLiteral("picture.png");
-    QFile file(QDir(temporary.path()).filePath(existing));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
 
     CFontImageDlg dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* edit = Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT");
-    TypeText(edit, QStringLiteral("ぽえーん"));
-    dialog.OnGenerate();
     CModalDriver driver;
     QStringList texts;
-
-    if (opened == QLatin1String("colour chooser")) {
-        driver.Expect(RecordAndClose(&texts));
-        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_TEXT_COLOR"), Qt::LeftButton);
-    } else if (opened == QLatin1String("save dialog")) {
-        driver.Expect(RecordAndClose(&texts));
-        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
-    } else if (opened == QLatin1String("overwrite question")) {
-        driver.Expect([&](QWidget* modal) {
-            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-            auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            if (fileDialog && nameEdit && buttons) {
-                fileDialog->setDirectory(temporary.path());
-                nameEdit->setText(existing);
-                buttons->button(QDialogButtonBox::Save)->click(); // asks the question; No leaves the dialog open
-            }
-            static_cast<QDialog*>(modal)->reject();
-        });
-        driver.Expect(RecordAndClose(&texts, QMessageBox::No));
-        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_SAVE"), Qt::LeftButton);
-    } else {
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                texts = TextsOf(menu);
-                menu->close();
-            }
-        });
-        poll.start(5);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->viewport()->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(edit->viewport(), &event);
-        QTRY_VERIFY(!texts.isEmpty()); // the menu pops up and returns
-    }
+    open(dialog, driver, [&](QWidget* window) {
+        auto* menu = qobject_cast<QMenu*>(window);
+        texts = menu ? TextsOf(menu) : TextsOf(window);
+    });
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(driver.Unexpected(), QStringList());
     QVERIFY(!texts.isEmpty());
@@ -178,7 +232,7 @@ void QtDialogTextsTest::qtTextsAreJapanese()
     for (int i = 0; i + 1 < sources.size(); i += 2) {
         QString translated = QCoreApplication::translate(sources[i].toLatin1().constData(), sources[i + 1].toUtf8().constData());
         if (translated.contains(QLatin1String("%1")))
-            translated = translated.arg(existing);
+            translated = translated.arg(kExisting);
         QVERIFY2(HasJapanese(translated), qPrintable(QStringLiteral("no Japanese for \"%1\": \"%2\"").arg(sources[i + 1], translated)));
         QVERIFY2(texts.contains(translated), qPrintable(QStringLiteral("\"%1\" not among: %2").arg(translated, texts.join(QStringLiteral(" | ")))));
     }
@@ -186,61 +240,29 @@ void QtDialogTextsTest::qtTextsAreJapanese()
 
 void QtDialogTextsTest::qtDialogsUseTheWindowsFont_data()
 {
-    QTest::addColumn<QString>("opened");
-    for (const char* opened : { "message box", "colour chooser", "save dialog", "preview menu", "edit box menu", "tooltip" })
-        QTest::newRow(opened) << QString::fromLatin1(opened);
+    QTest::addColumn<Open>("open");
+    QTest::newRow("message box") << &OpenMessageBox;
+    QTest::newRow("colour chooser") << &OpenColourChooser;
+    QTest::newRow("save dialog") << &OpenSaveDialog;
+    QTest::newRow("preview menu") << &OpenPreviewMenu;
+    QTest::newRow("edit box menu") << &OpenEditBoxMenu;
+    QTest::newRow("tooltip") << &ShowTooltip;
 }
 
 void QtDialogTextsTest::qtDialogsUseTheWindowsFont()
 {
-    QFETCH(QString, opened);
+    QFETCH(Open, open);
 
     CFontImageDlg dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* edit = Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT");
+    CModalDriver driver;
     QFont seen;
     bool found = false;
-    const auto record = [&](QWidget* widget) {
-        seen = widget->font();
+    open(dialog, driver, [&](QWidget* window) {
+        seen = window->font();
         found = true;
-    };
-    CModalDriver driver;
-    const auto recordAndClose = [&](QWidget* modal) {
-        record(modal);
-        static_cast<QDialog*>(modal)->reject();
-    };
-
-    if (opened == QLatin1String("message box")) {
-        driver.Expect(recordAndClose);
-        dialog.OnSave(); // no picture yet
-    } else if (opened == QLatin1String("colour chooser")) {
-        driver.Expect(recordAndClose);
-        dialog.OnTextColor();
-    } else if (opened == QLatin1String("save dialog")) {
-        TypeText(edit, QStringLiteral("ぽえーん"));
-        dialog.OnGenerate();
-        driver.Expect(recordAndClose);
-        dialog.OnSave();
-    } else if (opened == QLatin1String("tooltip")) {
-        QToolTip::showText(dialog.mapToGlobal(QPoint(10, 10)), QStringLiteral("拡大: 1×"), &dialog);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QTipLabel") && widget->isVisible())
-                record(widget);
-        QToolTip::hideText();
-    } else {
-        TypeText(edit, QStringLiteral("ぽえーん"));
-        dialog.OnGenerate();
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget* menu = QApplication::activePopupWidget()) {
-                record(menu);
-                menu->close();
-            }
-        });
-        QWidget* target = opened == QLatin1String("edit box menu") ? edit->viewport() : static_cast<QWidget*>(&dialog);
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(target, &request);
-    }
+    });
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(driver.Unexpected(), QStringList());
     QVERIFY(found);
