@@ -110,7 +110,7 @@ std::string_view FirstLine(std::string_view message)
 
 std::string OutputFileProblem(const std::string& path, const RenderOptions& options)
 {
-    const std::optional<ImageFormat> format = options.format ? options.format : FormatFromFileName(path);
+    const Saved<ImageFormat> format = FormatForPath(path, options.format);
     if (!format)
         return NoFormatProblem(path);
     if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))

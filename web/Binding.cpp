@@ -231,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* kp_png()
 EMSCRIPTEN_KEEPALIVE const uint8_t* kp_bmp()
 {
     Session& session = Current();
-    if (!session.output.IsValid() || !session.output.IsOpaque())
+    if (!session.output.IsValid())
         return nullptr;
     Saved<std::vector<uint8_t>> bmp = EncodeBmp(session.output);
     session.bytes = bmp ? std::move(*bmp) : std::vector<uint8_t> {};

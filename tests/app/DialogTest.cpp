@@ -5,7 +5,7 @@
 #include "app/PreviewFrame.h"
 #include "app/SessionOnlySettings.h"
 #include "app/SourceTextEdit.h"
-#include "app/SaveMessages.h"
+#include "render/Messages.h"
 #include "render/FontList.h"
 #include "render/Messages.h"
 #include "support/AppTestSupport.h"

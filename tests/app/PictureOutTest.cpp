@@ -1,7 +1,7 @@
 #include "app/FontImageDlg.h"
 #include "app/PreviewFrame.h"
 #include "app/SessionOnlySettings.h"
-#include "app/SaveMessages.h"
+#include "render/Messages.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 

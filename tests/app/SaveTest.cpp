@@ -1,6 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
-#include "app/SaveMessages.h"
+#include "render/Messages.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 

@@ -2,7 +2,7 @@
 #include "cli/PictureMaker.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "app/SaveMessages.h"
+#include "render/Messages.h"
 #include "render/OutputPicture.h"
 #include "support/Encoded.h"
 #include "support/ImageFiles.h"
