@@ -3,6 +3,8 @@
 #include "render/OutputPicture.h"
 #include "render/Picture.h"
 
+#include <vector>
+
 namespace kanapix {
 
 QImage CanvasImage(const CDibCanvas& canvas)
@@ -12,10 +14,9 @@ QImage CanvasImage(const CDibCanvas& canvas)
         return {};
     QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
     for (int y = 0; y < picture.Height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        picture.ReadRow(y, row);
-        for (int x = 0; x < picture.Width(); ++x)
-            row[x] |= 0xFF000000; // opaque
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (const Color pixel : picture.Row(y))
+            *to++ = 0xFF000000 | RgbOf(pixel); // opaque
     }
     return image;
 }
@@ -26,8 +27,13 @@ QImage PictureImage(const CRgbaPicture& picture)
         return {};
     // Both read a pixel as the word 0xAARRGGBB.
     QImage image(picture.Width(), picture.Height(), picture.IsOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    for (int y = 0; y < picture.Height(); ++y)
-        picture.ReadRow(y, reinterpret_cast<QRgb*>(image.scanLine(y)));
+    std::vector<Argb> row(static_cast<size_t>(picture.Width()));
+    for (int y = 0; y < picture.Height(); ++y) {
+        picture.ReadRow(y, row.data());
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (const Argb pixel : row)
+            *to++ = ArgbOf(pixel);
+    }
     return image;
 }
 

@@ -61,9 +61,9 @@ Saved<std::vector<uint8_t>> EncodeBmp(const CRgbaPicture& picture)
         uint8_t* to = file.data() + pixelsAt + static_cast<size_t>(y) * rowSize;
         for (int x = 0; x < width; ++x) {
             const Argb pixel = row[static_cast<size_t>(x)];
-            *to++ = BlueOfRgb(pixel);
-            *to++ = GreenOfRgb(pixel);
-            *to++ = RedOfRgb(pixel);
+            *to++ = BlueOf(ColorOf(pixel));
+            *to++ = GreenOf(ColorOf(pixel));
+            *to++ = RedOf(ColorOf(pixel));
         }
     }
     return file;

@@ -17,8 +17,8 @@ public:
     // The colour's number, or -1 once there would be more than 256.
     int IndexOf(Argb argb)
     {
-        const uint64_t key = argb | kUsed;
-        size_t slot = (argb * 0x9E3779B1u) >> (32 - kSlotBits);
+        const uint64_t key = ArgbOf(argb) | kUsed;
+        size_t slot = (ArgbOf(argb) * 0x9E3779B1u) >> (32 - kSlotBits);
         while (m_keys[slot] != 0) {
             if (m_keys[slot] == key)
                 return m_values[slot];
@@ -44,13 +44,13 @@ private:
 
 bool IsOpaque(Argb argb)
 {
-    return AlphaOfArgb(argb) == 0xFF;
+    return AlphaOf(argb) == 0xFF;
 }
 
 bool IsGrey(Argb argb)
 {
-    const auto level = static_cast<uint8_t>(argb);
-    return (argb & 0xFFFFFF) == level * 0x010101u;
+    const Color color = ColorOf(argb);
+    return RedOf(color) == BlueOf(color) && GreenOf(color) == BlueOf(color);
 }
 
 int BitDepthFor(size_t colorCount)
@@ -115,10 +115,10 @@ PngRaster MakeIndexed(std::vector<uint8_t> numbers, uint8_t background, std::vec
         background = renumber[background];
         colors = std::move(sorted);
         for (size_t i = 0; i < colors.size() && !IsOpaque(colors[i]); ++i)
-            raster.paletteAlpha.push_back(AlphaOfArgb(colors[i]));
+            raster.paletteAlpha.push_back(AlphaOf(colors[i]));
     }
     for (const Argb argb : colors)
-        raster.palette.push_back({ static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb) });
+        raster.palette.push_back({ RedOf(ColorOf(argb)), GreenOf(ColorOf(argb)), BlueOf(ColorOf(argb)) });
     raster.bitDepth = BitDepthFor(colors.size());
     raster.rowBytes = RowBytesFor(width, raster.bitDepth);
     raster.values = std::move(numbers);
@@ -136,10 +136,10 @@ int GreyDepthFor(const std::vector<Argb>& colors)
     for (const Argb argb : colors) {
         if (!IsGrey(argb))
             return 0;
-        if (!IsOpaque(argb) && (AlphaOfArgb(argb) != 0 || ++transparent > 1))
+        if (!IsOpaque(argb) && (AlphaOf(argb) != 0 || ++transparent > 1))
             return 0;
         // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
-        const auto level = static_cast<uint8_t>(argb);
+        const uint8_t level = BlueOf(ColorOf(argb));
         while (depth < 8 && level % (255 / ((1 << depth) - 1)) != 0)
             depth *= 2;
     }
@@ -152,7 +152,7 @@ PngRaster MakeGrey(std::vector<uint8_t> numbers, uint8_t background, const std::
     raster.colorType = PngColorType::Grey;
     std::array<uint8_t, kMaxPaletteSize> levels {};
     for (size_t i = 0; i < colors.size(); ++i) {
-        levels[i] = static_cast<uint8_t>(static_cast<uint8_t>(colors[i]) >> (8 - depth));
+        levels[i] = static_cast<uint8_t>(BlueOf(ColorOf(colors[i])) >> (8 - depth));
         if (!IsOpaque(colors[i]))
             raster.transparentGrey = levels[i];
     }
@@ -279,15 +279,16 @@ void CPngRowMaker::MakeChannels(int y)
     const size_t channels = m_raster.rowBytes / m_wide.size();
     uint8_t* out = m_row.data();
     for (const Argb pixel : m_wide) {
+        const Color color = ColorOf(pixel);
         if (channels == 2) {
-            *out++ = BlueOfRgb(pixel);
+            *out++ = BlueOf(color);
         } else {
-            *out++ = RedOfRgb(pixel);
-            *out++ = GreenOfRgb(pixel);
-            *out++ = BlueOfRgb(pixel);
+            *out++ = RedOf(color);
+            *out++ = GreenOf(color);
+            *out++ = BlueOf(color);
         }
         if (channels != 3)
-            *out++ = AlphaOfArgb(pixel);
+            *out++ = AlphaOf(pixel);
     }
 }
 

@@ -2,62 +2,52 @@
 
 #include "render/Color.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace kanapix {
 
-// A picture in memory. Canvases that kanapix creates have 32 bits per pixel,
-// stored as the bytes blue, green, red and one unused byte; a glyph loads
-// into the 1-bit form, which keeps its two-entry colour table.
-// Rows are kept top row first; GetBits() row 0 is the top of the picture.
+// The picture being drawn, 32 bits a pixel: each pixel one Color word, which
+// in memory is the bytes blue, green, red and zero, as a 32-bit DIB keeps
+// them. Rows are kept top row first. Nothing outside this class writes its
+// pixels.
 class CDibCanvas {
 public:
     CDibCanvas() = default;
 
-    // A new 32-bit canvas; its pixels are black until painted.
+    // A new canvas; its pixels are black until painted.
     bool Create(int width, int height);
-    // Takes a 1-bit device-independent bitmap (header, two-entry colour
-    // table, 4-byte aligned rows); refuses anything else and stays empty.
-    bool LoadDib(std::span<const uint8_t> dib);
-    // One of the embedded glyph bitmaps, 129 to 189.
-    bool LoadGlyph(int glyphId);
     void Destroy();
 
     bool IsNull() const { return m_width == 0; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    int GetBPP() const { return m_bitsPerPixel; }
-    int GetPitch() const { return m_pitch; }
-    const uint8_t* GetBits() const { return m_bits.data(); }
-    uint8_t* GetBits() { return m_bits.data(); }
+    int GetPitch() const { return m_width * 4; }
+    // The pixels as bytes, row 0 the top of the picture.
+    const uint8_t* GetBits() const { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
+    // Row y, GetWidth() pixels.
+    std::span<const Color> Row(int y) const;
 
-    // For the 1-bit form: the colour table entry the pixel selects.
     Color GetPixel(int x, int y) const;
-    // For the 1-bit form: entry 0 or 1 of the colour table.
-    Color GetColorTableEntry(int index) const { return m_colorTable[index & 1]; }
-    // For the 1-bit form: the colour table index, 0 or 1.
-    int GetPixelIndex(int x, int y) const;
     void SetPixel(int x, int y, Color color);
-
-    // Fills [left, right) x [top, bottom), clipped to the canvas. 32-bit only.
+    // Fills [left, right) x [top, bottom), clipped to the canvas.
     void FillRect(int left, int top, int right, int bottom, Color color);
     // Copies a w x h block from (srcX, srcY) of this canvas to (dstX, dstY)
-    // of a 32-bit destination, clipped to both.
+    // of the destination, clipped to both.
     void CopyTo(CDibCanvas& destination, int dstX, int dstY, int width, int height, int srcX = 0, int srcY = 0) const;
+    // One row of a glyph's pixels: every pixel whose bit is set in `columns`
+    // (the pixel at x in the highest bit, x + 31 in the lowest) becomes
+    // (pixel AND keep) OR add, channel by channel. Bits that fall outside
+    // the canvas, and rows outside it, are passed over.
+    void MaskRow(int x, int y, uint32_t columns, Color keep, Color add);
 
 private:
-    uint8_t* PixelAt(int x, int y) { return m_bits.data() + y * m_pitch + x * 4; }
-    const uint8_t* PixelAt(int x, int y) const { return m_bits.data() + y * m_pitch + x * 4; }
+    size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x); }
 
     int m_width { 0 };
     int m_height { 0 };
-    int m_bitsPerPixel { 0 };
-    int m_pitch { 0 };
-    std::array<Color, 2> m_colorTable {};
-    std::vector<uint8_t> m_bits;
+    std::vector<Color> m_pixels;
 };
 
 } // namespace kanapix

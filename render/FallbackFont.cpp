@@ -7,6 +7,7 @@
 #include "render/TextEncoding.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -182,8 +183,7 @@ int CFallbackFont::MeasureCharacter(std::string_view character)
 
 void CFallbackFont::DrawCharacter(CDibCanvas& canvas, int x, int top, std::string_view character, Color text, Color back)
 {
-    if (canvas.IsNull() || canvas.GetBPP() != 32)
-        return;
+    assert(!canvas.IsNull());
     Locked([&](CFontEngine& engine) {
         DrawCell(canvas, x, top, engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)), text, back);
     });

@@ -28,9 +28,9 @@ public:
         }
     }
 
-    Argb operator()(Rgb pixel) const
+    Argb operator()(Color pixel) const
     {
-        const int share = AlphaOf(pixel);
+        const int share = ShareOf(RgbOf(pixel));
         // The text's share of the text colour over the rest of the background
         // colour, each with its alpha; over a transparent background that is
         // the text colour alone, with the share as its alpha.
@@ -38,17 +38,18 @@ public:
         const int back = (255 - share) * m_backAlpha;
         const int alpha = (text + back + 127) / 255;
         if (alpha == 0)
-            return MakeArgb(0, m_back);
-        Rgb rgb = 0;
+            return MakeArgb(0, ColorFromRgb(m_back));
+        uint32_t rgb = 0;
         for (int shift : { 16, 8, 0 }) {
             const int mixed = ((m_text >> shift & 0xFF) * text + (m_back >> shift & 0xFF) * back + (text + back) / 2) / (text + back);
-            rgb |= static_cast<Rgb>(mixed) << shift;
+            rgb |= static_cast<uint32_t>(mixed) << shift;
         }
-        return MakeArgb(static_cast<uint8_t>(alpha), rgb);
+        return MakeArgb(static_cast<uint8_t>(alpha), ColorFromRgb(rgb));
     }
 
 private:
-    int AlphaOf(Rgb pixel) const
+    // How much of the text colour an opaque pixel, 0xRRGGBB, shows, 0 to 255.
+    int ShareOf(uint32_t pixel) const
     {
         // Text and background alike: nothing can be told apart from the background.
         if (m_distance == 0)
@@ -66,8 +67,9 @@ private:
         return (along * 255 * 2 + distance) / (2 * distance);
     }
 
-    Rgb m_text;
-    Rgb m_back;
+    // 0xRRGGBB, for working on one channel at a time.
+    uint32_t m_text;
+    uint32_t m_back;
     int m_textAlpha;
     int m_backAlpha;
     int m_shift { 0 };
@@ -115,10 +117,10 @@ void CRgbaPicture::ReadRow(int y, Argb* out) const
 bool CRgbaPicture::IsOpaque() const
 {
     // A reduction without an early way out, which the compiler vectorises.
-    Argb all = m_margin > 0 ? m_background : 0xFF000000;
+    uint32_t all = m_margin > 0 ? ArgbOf(m_background) : 0xFF000000;
     for (const Argb pixel : m_pixels)
-        all &= pixel;
-    return AlphaOfArgb(all) == 0xFF;
+        all &= ArgbOf(pixel);
+    return all >> 24 == 0xFF;
 }
 
 CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options)
@@ -130,26 +132,26 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
     const uint8_t backAlpha = options.transparent ? 0 : options.backAlpha;
     const bool translucent = options.textAlpha != 255 || backAlpha != 255;
     const CTransparentBackground transparent(options.textColor, options.backColor, options.textAlpha, backAlpha);
-    const Argb background = translucent ? transparent(RgbOf(options.backColor)) : MakeArgb(0xFF, RgbOf(options.backColor));
+    const Argb background = translucent ? transparent(options.backColor) : MakeArgb(0xFF, options.backColor);
     CRgbaPicture out(picture.Width(), picture.Height(), scale, margin, background);
 
     for (int y = 0; y < picture.Height(); ++y) {
-        Argb* const row = out.UnscaledRow(y);
-        picture.ReadRow(y, row);
+        const std::span<const Color> row = picture.Row(y);
+        Argb* const to = out.UnscaledRow(y);
         if (translucent) {
-            Rgb last = ~Rgb { 0 };
-            Argb lastOut = 0;
-            for (int x = 0; x < picture.Width(); ++x) {
+            Color last = row[0];
+            Argb lastOut = transparent(last);
+            for (size_t x = 0; x < row.size(); ++x) {
                 // Runs of one colour are the rule; the alpha is worked out once a run.
                 if (row[x] != last) {
                     last = row[x];
                     lastOut = transparent(last);
                 }
-                row[x] = lastOut;
+                to[x] = lastOut;
             }
         } else {
-            for (int x = 0; x < picture.Width(); ++x)
-                row[x] |= 0xFF000000;
+            for (size_t x = 0; x < row.size(); ++x)
+                to[x] = MakeArgb(0xFF, row[x]);
         }
     }
     return out;

@@ -18,11 +18,6 @@
 
 namespace kanapix {
 
-// A pixel with its opacity: 0xAARRGGBB, not premultiplied.
-using Argb = uint32_t;
-constexpr uint8_t AlphaOfArgb(Argb pixel) { return static_cast<uint8_t>(pixel >> 24); }
-constexpr Argb MakeArgb(uint8_t alpha, Rgb rgb) { return static_cast<Argb>(alpha) << 24 | (rgb & 0xFFFFFF); }
-
 // One row as shown, from its width pixels before scaling: margin pixels of
 // background, each pixel scale times, margin pixels of background.
 template <typename Pixel>

@@ -86,11 +86,6 @@ Session& Current()
     return session;
 }
 
-Color FromRgb(unsigned rgb)
-{
-    return MakeColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
-}
-
 } // namespace
 } // namespace kanapix
 
@@ -163,8 +158,8 @@ EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb,
     session.picture.reset();
     GenerationInput input;
     input.sourceText = ToSourceText(text).sjis;
-    input.textColor = FromRgb(textRgb);
-    input.backColor = FromRgb(backRgb);
+    input.textColor = ColorFromRgb(textRgb);
+    input.backColor = ColorFromRgb(backRgb);
     input.fallbackFace = face;
     input.bold = bold != 0;
     GenerationResult result = GeneratePicture(input);
@@ -205,10 +200,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* kp_output(int scale, int margin, int transpa
     for (int y = 0; y < height; ++y) {
         session.output.ReadRow(y, row.data());
         for (const Argb pixel : row) {
-            *out++ = static_cast<uint8_t>(pixel >> 16);
-            *out++ = static_cast<uint8_t>(pixel >> 8);
-            *out++ = static_cast<uint8_t>(pixel);
-            *out++ = AlphaOfArgb(pixel);
+            *out++ = RedOf(ColorOf(pixel));
+            *out++ = GreenOf(ColorOf(pixel));
+            *out++ = BlueOf(ColorOf(pixel));
+            *out++ = AlphaOf(pixel);
         }
     }
     return session.bytes.data();

@@ -4,6 +4,7 @@
 #include "app/SessionOnlySettings.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
+#include "tests/support/Colors.h"
 
 #include <QColorDialog>
 #include <QDir>

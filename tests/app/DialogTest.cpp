@@ -10,6 +10,7 @@
 #include "render/Messages.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
+#include "tests/support/Colors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

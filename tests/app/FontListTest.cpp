@@ -4,6 +4,7 @@
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "support/AppTestSupport.h"
+#include "tests/support/Colors.h"
 
 #include <QComboBox>
 #include <QFile>

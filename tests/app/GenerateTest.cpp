@@ -4,6 +4,7 @@
 #include "render/Generator.h"
 #include "render/Messages.h"
 #include "support/AppTestSupport.h"
+#include "tests/support/Colors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "render/Messages.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
+#include "tests/support/Colors.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,6 +13,7 @@
 #include "render/Messages.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -370,10 +371,10 @@ TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
             for (int x = 0; x < canvas.GetWidth(); ++x) {
                 const Argb pixel = expected.Pixel(x, y);
                 const uint8_t a = alpha.empty() ? 255 : alpha[static_cast<size_t>(y * canvas.GetWidth() + x)];
-                ASSERT_EQ(a, AlphaOfArgb(pixel)) << x << "," << y;
+                ASSERT_EQ(a, AlphaOf(pixel)) << x << "," << y;
                 transparent += a == 0;
                 if (a != 0) {
-                    ASSERT_EQ(canvas.GetPixel(x, y), MakeColor(RedOfRgb(pixel), GreenOfRgb(pixel), BlueOfRgb(pixel))) << x << "," << y;
+                    ASSERT_EQ(canvas.GetPixel(x, y), ColorOf(pixel)) << x << "," << y;
                 }
             }
         EXPECT_EQ(transparent != 0, c.options.transparent || c.options.backAlpha == 0);

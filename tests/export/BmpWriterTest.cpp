@@ -3,6 +3,7 @@
 #include "support/ImageFiles.h"
 #include "render/DibCanvas.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ TEST(BmpWriter, WritesAScaledFramedPictureButNoTransparency)
     EXPECT_EQ(read.GetPixel(3, 1), kWhite);
     EXPECT_EQ(read.GetPixel(5, 3), MakeColor(0, 200, 0));
 
-    CRgbaPicture oneSeeThroughPixel(3, 3, 0xFF102030);
-    oneSeeThroughPixel.SetPixel(1, 1, 0xFE102030);
+    CRgbaPicture oneSeeThroughPixel(3, 3, Argb { 0xFF102030 });
+    oneSeeThroughPixel.SetPixel(1, 1, Argb { 0xFE102030 });
     for (const CRgbaPicture& seeThrough : { PrepareOutput(CPicture(canvas), { .transparent = true }), oneSeeThroughPixel }) {
         const Saved<std::vector<uint8_t>> file = EncodeBmp(seeThrough);
         ASSERT_FALSE(file);

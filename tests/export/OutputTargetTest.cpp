@@ -34,8 +34,8 @@ using test::TempFolder;
 // A small two-colour picture; its bytes are what a stream must receive.
 CRgbaPicture Sample()
 {
-    CRgbaPicture picture(5, 3, MakeArgb(0xFF, 0xFFFFFF));
-    picture.SetPixel(2, 1, MakeArgb(0xFF, 0x000080));
+    CRgbaPicture picture(5, 3, MakeArgb(0xFF, ColorFromRgb(0xFFFFFF)));
+    picture.SetPixel(2, 1, MakeArgb(0xFF, ColorFromRgb(0x000080)));
     return picture;
 }
 

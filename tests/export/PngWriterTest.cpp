@@ -2,7 +2,10 @@
 #include "support/Encoded.h"
 #include "support/ImageFiles.h"
 #include "render/DibCanvas.h"
+#include "render/GlyphBitmap.h"
+#include "render/GlyphFont.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +58,11 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
             PNG_COLOR_TYPE_RGB, 8 },
         // Greys need no palette where their levels fit as few bits.
         { "black and white", 2, [](int i) { return i ? kWhite : kBlack; }, PNG_COLOR_TYPE_GRAY, 1 },
-        { "four even greys", 4, [](int i) { return 0x555555u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 2 },
-        { "sixteen even greys", 16, [](int i) { return 0x111111u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 4 },
-        { "anti-aliased black on white", 200, [](int i) { return 0x010101u * static_cast<Color>(i); }, PNG_COLOR_TYPE_GRAY, 8 },
+        { "four even greys", 4, [](int i) { return ColorFromRgb(0x555555u * static_cast<uint32_t>(i)); }, PNG_COLOR_TYPE_GRAY, 2 },
+        { "sixteen even greys", 16, [](int i) { return ColorFromRgb(0x111111u * static_cast<uint32_t>(i)); }, PNG_COLOR_TYPE_GRAY, 4 },
+        { "anti-aliased black on white", 200, [](int i) { return ColorFromRgb(0x010101u * static_cast<uint32_t>(i)); }, PNG_COLOR_TYPE_GRAY, 8 },
         // Three uneven greys would need 8 bits as grey, 2 as a palette.
-        { "three uneven greys", 3, [](int i) { return 0x010101u * static_cast<Color>(i * 100); }, PNG_COLOR_TYPE_PALETTE, 2 },
+        { "three uneven greys", 3, [](int i) { return ColorFromRgb(0x010101u * static_cast<uint32_t>(i * 100)); }, PNG_COLOR_TYPE_PALETTE, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,7 +83,7 @@ TEST(PngWriter, PicksTheSmallestFormThatHoldsTheColours)
 // A picture of count distinct colours with alpha (from argbOf), each used.
 CRgbaPicture RgbaPattern(int width, int height, int count, Argb (*argbOf)(int))
 {
-    CRgbaPicture picture(width, height, 0);
+    CRgbaPicture picture(width, height, Argb {});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.SetPixel(x, y, argbOf((y * width + x) % count));
@@ -103,17 +106,17 @@ TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
     const std::vector<std::string> alphaChannel = { "IHDR", "IDAT", "IEND" };
     const Case cases[] = {
         // Glyphs alone: the text colour and a transparent background.
-        { "black text, transparent white", 2, [](int i) { return i ? 0xFF000000u : 0x00FFFFFFu; }, PNG_COLOR_TYPE_GRAY, 1, noPalette, {} },
-        { "navy text, transparent cream", 2, [](int i) { return i ? 0xFF000080u : 0x00FFFADCu; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0 } },
+        { "black text, transparent white", 2, [](int i) { return i ? Argb { 0xFF000000 } : Argb { 0x00FFFFFF }; }, PNG_COLOR_TYPE_GRAY, 1, noPalette, {} },
+        { "navy text, transparent cream", 2, [](int i) { return i ? Argb { 0xFF000080 } : Argb { 0x00FFFADC }; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0 } },
         // The opaque colour comes first in the picture and last in the palette.
-        { "anti-aliased navy", 40, [](int i) { return i == 0 ? 0xFF000080u : MakeArgb(static_cast<uint8_t>(i * 6), 0x000080); },
+        { "anti-aliased navy", 40, [](int i) { return i == 0 ? Argb { 0xFF000080 } : MakeArgb(static_cast<uint8_t>(i * 6), ColorFromRgb(0x000080)); },
             PNG_COLOR_TYPE_PALETTE, 8, palette, {} },
-        { "greys half see-through", 2, [](int i) { return i ? 0x80000000u : 0x00FFFFFFu; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0, 0x80 } },
-        { "two transparent greys", 3, [](int i) { return i == 2 ? 0xFF000000u : MakeArgb(0, 0x111111u * static_cast<Argb>(i)); },
+        { "greys half see-through", 2, [](int i) { return i ? Argb { 0x80000000 } : Argb { 0x00FFFFFF }; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0, 0x80 } },
+        { "two transparent greys", 3, [](int i) { return i == 2 ? Argb { 0xFF000000 } : MakeArgb(0, ColorFromRgb(0x111111u * static_cast<uint32_t>(i))); },
             PNG_COLOR_TYPE_PALETTE, 2, palette, { 0, 0 } },
-        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x010101u * static_cast<Argb>(i / 2)); },
+        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x010101u * static_cast<uint32_t>(i / 2))); },
             PNG_COLOR_TYPE_GRAY_ALPHA, 8, alphaChannel, {} },
-        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x000080u + static_cast<Argb>(i) * 0x100); },
+        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x000080u + static_cast<uint32_t>(i) * 0x100)); },
             PNG_COLOR_TYPE_RGB_ALPHA, 8, alphaChannel, {} },
     };
     for (const Case& c : cases) {
@@ -135,18 +138,13 @@ TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
             for (int x = 0; x < 61; ++x) {
                 const Argb want = picture.Pixel(x, y);
                 const uint8_t alpha = file.alpha[static_cast<size_t>(y * 61 + x)];
-                ASSERT_EQ(alpha, AlphaOfArgb(want)) << x << ", " << y;
+                ASSERT_EQ(alpha, AlphaOf(want)) << x << ", " << y;
                 // Under full transparency the colour is anyone's.
                 if (alpha != 0) {
-                    ASSERT_EQ(file.canvas.GetPixel(x, y), MakeColor(RedOfRgb(want), GreenOfRgb(want), BlueOfRgb(want))) << x << ", " << y;
+                    ASSERT_EQ(file.canvas.GetPixel(x, y), ColorOf(want)) << x << ", " << y;
                 }
             }
     }
-}
-
-Color ColorOf(Argb argb)
-{
-    return MakeColor(RedOfRgb(argb), GreenOfRgb(argb), BlueOfRgb(argb));
 }
 
 TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
@@ -166,23 +164,23 @@ TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
         Form framed; // with one: the margin is a colour too
     };
     const Case cases[] = {
-        { "black on white", 2, [](int i) { return i ? 0xFF000000u : 0xFFFFFFFFu; }, 0xFFFFFFFF, { PNG_COLOR_TYPE_GRAY, 1 },
+        { "black on white", 2, [](int i) { return i ? Argb { 0xFF000000 } : Argb { 0xFFFFFFFF }; }, Argb { 0xFFFFFFFF }, { PNG_COLOR_TYPE_GRAY, 1 },
             { PNG_COLOR_TYPE_GRAY, 1 } },
-        { "four colours and a fifth around", 4, [](int i) { return 0xFF102030u + static_cast<Argb>(i) * 0x200000; }, 0xFF00A000,
+        { "four colours and a fifth around", 4, [](int i) { return Argb { 0xFF102030u + static_cast<uint32_t>(i) * 0x200000 }; }, Argb { 0xFF00A000 },
             { PNG_COLOR_TYPE_PALETTE, 2 }, { PNG_COLOR_TYPE_PALETTE, 4 } },
-        { "navy on transparent cream", 2, [](int i) { return i ? 0xFF000080u : 0x00FFFADCu; }, 0x00FFFADC, { PNG_COLOR_TYPE_PALETTE, 1 },
+        { "navy on transparent cream", 2, [](int i) { return i ? Argb { 0xFF000080 } : Argb { 0x00FFFADC }; }, Argb { 0x00FFFADC }, { PNG_COLOR_TYPE_PALETTE, 1 },
             { PNG_COLOR_TYPE_PALETTE, 1 } },
         // The opaque margin goes behind the see-through colours in the palette.
-        { "anti-aliased navy on opaque cream", 40, [](int i) { return MakeArgb(static_cast<uint8_t>(255 - i * 6), 0x000080); }, 0xFFFFFADC,
+        { "anti-aliased navy on opaque cream", 40, [](int i) { return MakeArgb(static_cast<uint8_t>(255 - i * 6), ColorFromRgb(0x000080)); }, Argb { 0xFFFFFADC },
             { PNG_COLOR_TYPE_PALETTE, 8 }, { PNG_COLOR_TYPE_PALETTE, 8 } },
-        { "256 colours and another around", 256, [](int i) { return MakeArgb(0xFF, static_cast<Argb>(i) << 8 | 0x07); }, 0xFF00FF01,
+        { "256 colours and another around", 256, [](int i) { return MakeArgb(0xFF, ColorFromRgb(static_cast<uint32_t>(i) << 8 | 0x07)); }, Argb { 0xFF00FF01 },
             { PNG_COLOR_TYPE_PALETTE, 8 }, { PNG_COLOR_TYPE_RGB, 8 } },
-        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x010101u * static_cast<Argb>(i / 2)); },
-            0x00FFFFFF, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 }, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 } },
-        { "300 colours in a see-through margin", 300, [](int i) { return MakeArgb(0xFF, 0x000080u + static_cast<Argb>(i) * 0x100); },
-            0x00FFFADC, { PNG_COLOR_TYPE_RGB, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
-        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), 0x000080u + static_cast<Argb>(i) * 0x100); },
-            0x00FFFADC, { PNG_COLOR_TYPE_RGB_ALPHA, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
+        { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x010101u * static_cast<uint32_t>(i / 2))); },
+            Argb { 0x00FFFFFF }, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 }, { PNG_COLOR_TYPE_GRAY_ALPHA, 8 } },
+        { "300 colours in a see-through margin", 300, [](int i) { return MakeArgb(0xFF, ColorFromRgb(0x000080u + static_cast<uint32_t>(i) * 0x100)); },
+            Argb { 0x00FFFADC }, { PNG_COLOR_TYPE_RGB, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
+        { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x000080u + static_cast<uint32_t>(i) * 0x100)); },
+            Argb { 0x00FFFADC }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 }, { PNG_COLOR_TYPE_RGB_ALPHA, 8 } },
     };
     constexpr int kWidth = 7;
     constexpr int kHeight = 300 / kWidth + 1;
@@ -204,7 +202,7 @@ TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
                 // The margin's top-left pixel is the first colour to appear,
                 // the first entry unless see-through colours go before it.
                 if (file.colorType == PNG_COLOR_TYPE_PALETTE && margin > 0) {
-                    const size_t first = AlphaOfArgb(c.background) == 0xFF ? file.paletteAlpha.size() : 0;
+                    const size_t first = AlphaOf(c.background) == 0xFF ? file.paletteAlpha.size() : 0;
                     ASSERT_LT(first, file.palette.size());
                     EXPECT_EQ(file.palette[first], ColorOf(c.background));
                 }
@@ -213,7 +211,7 @@ TEST(PngWriter, AScaledFramedPictureReadsBackAsItsBlocks)
                         const bool inside = x >= margin && y >= margin && x < margin + kWidth * scale && y < margin + kHeight * scale;
                         const Argb want = inside ? c.argbOf(((y - margin) / scale * kWidth + (x - margin) / scale) % c.count) : c.background;
                         const uint8_t alpha = file.alpha[static_cast<size_t>(y * width + x)];
-                        ASSERT_EQ(alpha, AlphaOfArgb(want)) << x << ", " << y;
+                        ASSERT_EQ(alpha, AlphaOf(want)) << x << ", " << y;
                         // Under full transparency the colour is anyone's.
                         if (alpha != 0) {
                             ASSERT_EQ(file.canvas.GetPixel(x, y), ColorOf(want)) << x << ", " << y;
@@ -229,7 +227,7 @@ TEST(PngWriter, AnOpaquePictureIsTheSameFileWhicheverWayItComes)
     CRgbaPicture copied(61, 30, MakeArgb(0xFF, kWhite));
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 61; ++x)
-            copied.SetPixel(x, y, MakeArgb(0xFF, RgbOf(canvas.GetPixel(x, y))));
+            copied.SetPixel(x, y, MakeArgb(0xFF, canvas.GetPixel(x, y)));
     EXPECT_EQ(test::PngBytes(PrepareOutput(CPicture(canvas), {})), test::PngBytes(copied));
     const test::PngFile file = ReadPng(test::PngBytes(CPicture(canvas)));
     EXPECT_TRUE(std::all_of(file.alpha.begin(), file.alpha.end(), [](uint8_t alpha) { return alpha == 255; }));
@@ -256,12 +254,21 @@ TEST(PngWriter, WritesTheTopLeftCutOfTheCanvasOnly)
     EXPECT_TRUE(SamePixels(file.canvas, test::Cut(canvas, 38, 24)));
 }
 
-TEST(PngWriter, ReadsAOneBitCanvasThroughItsColourTable)
+TEST(PngWriter, AGlyphReadsBackPixelForPixel)
 {
-    CDibCanvas glyph;
+    CGlyphBitmap glyph;
     ASSERT_TRUE(glyph.LoadGlyph(140));
-    const test::PngFile file = ReadPng(test::PngBytes(CPicture(glyph)));
-    EXPECT_TRUE(SamePixels(file.canvas, glyph));
+    CDibCanvas canvas;
+    canvas.Create(glyph.GetWidth(), glyph.GetHeight());
+    canvas.FillRect(0, 0, glyph.GetWidth(), glyph.GetHeight(), kWhite);
+    DrawGlyph(canvas, 140, 0, 0, kBlack);
+    const test::PngFile file = ReadPng(test::PngBytes(CPicture(canvas)));
+    EXPECT_EQ(file.colorType, PNG_COLOR_TYPE_GRAY);
+    EXPECT_EQ(file.bitDepth, 1);
+    ASSERT_EQ(file.canvas.GetWidth(), glyph.GetWidth());
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+        for (int x = 0; x < glyph.GetWidth(); ++x)
+            ASSERT_EQ(file.canvas.GetPixel(x, y), glyph.GetPixel(x, y)) << x << ", " << y;
 }
 
 // Nothing to write is no picture to prepare, which callers see first; the

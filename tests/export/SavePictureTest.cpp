@@ -9,6 +9,7 @@
 #include "render/Generator.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "render/DibCanvas.h"
 #include "render/GlyphResources.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ TEST(DibCanvas, StoresColoursAsBlueGreenRedAndAnUnusedByte)
     CDibCanvas canvas;
     EXPECT_TRUE(canvas.IsNull());
     ASSERT_TRUE(canvas.Create(3, 2));
-    EXPECT_EQ(canvas.GetBPP(), 32);
     canvas.FillRect(0, 0, 3, 2, MakeColor(0x11, 0x22, 0x33));
     canvas.SetPixel(2, 1, kRed);
     const uint8_t* bits = canvas.GetBits();
@@ -48,56 +48,40 @@ TEST(DibCanvas, FillAndCopyAreClippedToBothCanvases)
     EXPECT_EQ(target.GetPixel(4, 4), kWhite);
 }
 
-TEST(DibCanvas, RefusesBitmapsItCannotRead)
+TEST(DibCanvas, MasksRowsOfGlyphPixelsWithinTheCanvas)
 {
-    const auto glyph = GlyphResource(140);
-    std::vector<uint8_t> dib(glyph.begin(), glyph.end());
-    CDibCanvas canvas;
-    ASSERT_TRUE(canvas.LoadDib(dib));
-    EXPECT_EQ(canvas.GetWidth(), 16);
-    EXPECT_EQ(canvas.GetHeight(), 22);
-
+    // A 6 x 2 canvas, grey; each case sets the bits of columns from the top bit down.
     struct Case {
         const char* what;
-        size_t at;
-        uint8_t value;
+        int x;
+        int y;
+        uint32_t columns;
+        const char* row; // 'K' where the pixel became (grey AND keep) OR add
     };
     const Case cases[] = {
-        { "header size", 0, 12 }, { "zero width", 4, 0 }, { "negative width", 7, 0x80 }, { "zero height", 8, 0 },
-        { "two planes", 12, 2 }, { "eight bits", 14, 8 }, { "compressed", 16, 1 }, { "256 colours", 33, 1 },
-        { "too tall for the data", 8, 200 },
+        { "inside", 1, 0, 0xA0000000, ".K.K.." },
+        { "partly left of the canvas", -2, 0, 0xF0000000, "KK...." },
+        { "partly right of the canvas", 4, 1, 0xFFFFFFFF, "....KK" },
+        { "all 32 bits from the left edge", -26, 1, 0xFFFFFFFF, "KKKKKK" },
+        { "wholly left", -32, 0, 0xFFFFFFFF, "......" },
+        { "wholly right", 6, 0, 0xFFFFFFFF, "......" },
+        { "above", 0, -1, 0xFFFFFFFF, "......" },
+        { "below", 0, 2, 0xFFFFFFFF, "......" },
     };
+    const Color grey = MakeColor(0x80, 0x80, 0x80);
+    const Color keep = MakeColor(0x0F, 0xF0, 0x00);
+    const Color add = MakeColor(0x01, 0x02, 0x03);
+    const Color masked = MakeColor(0x01, 0x82, 0x03);
     for (const Case& c : cases) {
-        std::vector<uint8_t> broken = dib;
-        broken[c.at] = c.value;
-        EXPECT_FALSE(canvas.LoadDib(broken)) << c.what;
-        EXPECT_TRUE(canvas.IsNull()) << c.what;
+        CDibCanvas canvas;
+        ASSERT_TRUE(canvas.Create(6, 2));
+        canvas.FillRect(0, 0, 6, 2, grey);
+        canvas.MaskRow(c.x, c.y, c.columns, keep, add);
+        const int row = c.y == 1 ? 1 : 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(canvas.GetPixel(x, y), y == row && c.row[x] == 'K' ? masked : grey) << c.what << " at " << x << "," << y;
     }
-    EXPECT_FALSE(canvas.LoadDib(std::span(dib).first(100)));
-    EXPECT_FALSE(canvas.LoadDib({}));
-}
-
-TEST(DibCanvas, ReadsTopDownBitmapsAndTheirColourTable)
-{
-    // A 2 x 2 top-down bitmap: colour 0 red, colour 1 blue; top row ink, paper.
-    std::vector<uint8_t> dib(48 + 8, 0);
-    dib[0] = 40;
-    dib[4] = 2;
-    const int32_t height = -2;
-    for (int i = 0; i < 4; ++i)
-        dib[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
-    dib[12] = 1;
-    dib[14] = 1;
-    dib[40 + 2] = 255; // colour 0: red
-    dib[44 + 0] = 255; // colour 1: blue
-    dib[48] = 0x40; // top row: 0 1
-    dib[52] = 0x80; // bottom row: 1 0
-    CDibCanvas canvas;
-    ASSERT_TRUE(canvas.LoadDib(dib));
-    EXPECT_EQ(canvas.GetPixel(0, 0), kRed);
-    EXPECT_EQ(canvas.GetPixel(1, 0), kBlue);
-    EXPECT_EQ(canvas.GetPixel(0, 1), kBlue);
-    EXPECT_EQ(canvas.GetPixel(1, 1), kRed);
 }
 
 } // namespace

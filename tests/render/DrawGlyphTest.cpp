@@ -1,5 +1,7 @@
 #include "render/DibCanvas.h"
+#include "render/GlyphBitmap.h"
 #include "render/GlyphFont.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ CDibCanvas Filled(Color color)
     return canvas;
 }
 
-bool IsInk(const CDibCanvas& glyph, int x, int y) { return glyph.GetPixelIndex(x, y) == 0; }
+bool IsInk(const CGlyphBitmap& glyph, int x, int y) { return glyph.GetPixelIndex(x, y) == 0; }
 
 TEST(DrawGlyph, InkTakesTheTextColourAndPaperKeepsTheCanvas)
 {
@@ -27,7 +29,7 @@ TEST(DrawGlyph, InkTakesTheTextColourAndPaperKeepsTheCanvas)
         canvas.FillRect(0, y, 400, y + 1, kTeal);
     const CDibCanvas before = canvas;
 
-    CDibCanvas glyph;
+    CGlyphBitmap glyph;
     ASSERT_TRUE(glyph.LoadGlyph(137));
     EXPECT_EQ(DrawGlyph(canvas, 137, 30, 5, kRed), 22);
     int ink = 0;
@@ -67,7 +69,7 @@ TEST(DrawGlyph, DrawsOnlyWhenTheAdvanceStaysInsideTheCanvas)
     };
     for (const Case& c : cases) {
         CDibCanvas canvas = Filled(kWhite);
-        CDibCanvas glyph;
+        CGlyphBitmap glyph;
         glyph.LoadGlyph(c.glyphId);
         EXPECT_EQ(DrawGlyph(canvas, c.glyphId, c.x, 1, kBlack), glyph.GetWidth() + 2);
         int changed = 0;
@@ -93,7 +95,7 @@ TEST(DrawGlyph, StaysInsideTheCanvasAtItsEdges)
     EXPECT_EQ(DrawGlyph(canvas, 136, -10, 60, kBlack), 24);
     EXPECT_EQ(DrawGlyph(canvas, 136, 5, -20, kBlack), 24);
     // Only the parts of the boxes that lie on the canvas are drawn.
-    CDibCanvas glyph;
+    CGlyphBitmap glyph;
     glyph.LoadGlyph(136);
     for (int y = 0; y < 72; ++y) {
         for (int x = 0; x < 400; ++x) {

@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 

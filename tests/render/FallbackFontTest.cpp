@@ -5,6 +5,7 @@
 #include "render/TextEncoding.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

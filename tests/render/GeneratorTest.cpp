@@ -3,6 +3,7 @@
 #include "render/GlyphFont.h"
 #include "render/Messages.h"
 #include "support/TestText.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 

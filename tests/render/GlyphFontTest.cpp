@@ -1,7 +1,9 @@
 #include "render/DibCanvas.h"
+#include "render/GlyphBitmap.h"
 #include "render/GlyphFont.h"
 #include "render/GlyphResources.h"
 #include "render/TextEncoding.h"
+#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +162,8 @@ TEST(GlyphResources, LoadedRowsAreBottomRowFirst)
 {
     // Row 21 of the picture is the first stored row.
     const auto dib = GlyphResource(140);
-    CDibCanvas glyph;
+    CGlyphBitmap glyph;
     ASSERT_TRUE(glyph.LoadGlyph(140));
-    ASSERT_EQ(glyph.GetBPP(), 1);
     for (int x = 0; x < 16; ++x) {
         const bool storedInk = !(dib[48 + x / 8] & (0x80 >> (x % 8)));
         EXPECT_EQ(glyph.GetPixelIndex(x, 21) == 0, storedInk) << x;
@@ -176,7 +177,7 @@ struct InkExtent {
 
 InkExtent ExtentOf(int glyphId)
 {
-    CDibCanvas glyph;
+    CGlyphBitmap glyph;
     EXPECT_TRUE(glyph.LoadGlyph(glyphId));
     InkExtent ink;
     for (int y = 0; y < glyph.GetHeight(); ++y)

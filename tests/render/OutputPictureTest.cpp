@@ -1,4 +1,5 @@
 #include "render/OutputPicture.h"
+#include "support/Colors.h"
 
 #include "render/Generator.h"
 #include "support/TestFonts.h"
@@ -26,7 +27,7 @@ constexpr Color kGreen = MakeColor(0, 160, 0);
 // Tiny pictures drawn as rows of letters. Opaque: R red, U blue, W white,
 // K black, G green; transparent: '.'.
 const std::map<char, Argb> kLegend = {
-    { 'R', 0xFFFF0000 }, { 'U', 0xFF0000FF }, { 'W', 0xFFFFFFFF }, { 'K', 0xFF000000 }, { 'G', 0xFF00A000 },
+    { 'R', Argb { 0xFFFF0000 } }, { 'U', Argb { 0xFF0000FF } }, { 'W', Argb { 0xFFFFFFFF } }, { 'K', Argb { 0xFF000000 } }, { 'G', Argb { 0xFF00A000 } },
 };
 
 CDibCanvas Draw(const std::vector<std::string>& rows)
@@ -35,8 +36,7 @@ CDibCanvas Draw(const std::vector<std::string>& rows)
     canvas.Create(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x) {
-            const Argb argb = kLegend.at(rows[y][x]);
-            canvas.SetPixel(static_cast<int>(x), static_cast<int>(y), MakeColor(RedOfRgb(argb), GreenOfRgb(argb), BlueOfRgb(argb)));
+            canvas.SetPixel(static_cast<int>(x), static_cast<int>(y), ColorOf(kLegend.at(rows[y][x])));
         }
     return canvas;
 }
@@ -46,7 +46,7 @@ CDibCanvas Draw(const std::vector<std::string>& rows)
 // read alone must be the same, and a row must end where the picture does.
 std::vector<std::string> Letters(const CRgbaPicture& picture)
 {
-    constexpr Argb kPastTheRow = 0x12345678;
+    constexpr Argb kPastTheRow { 0x12345678 };
     std::vector<std::string> rows;
     std::vector<Argb> pixels(static_cast<size_t>(picture.Width()) + 1);
     for (int y = 0; y < picture.Height(); ++y) {
@@ -57,7 +57,7 @@ std::vector<std::string> Letters(const CRgbaPicture& picture)
         for (int x = 0; x < picture.Width(); ++x) {
             const Argb pixel = pixels[static_cast<size_t>(x)];
             EXPECT_EQ(picture.Pixel(x, y), pixel) << x << ", " << y;
-            char letter = AlphaOfArgb(pixel) == 0 ? '.' : '?';
+            char letter = AlphaOf(pixel) == 0 ? '.' : '?';
             for (const auto& [name, argb] : kLegend)
                 if (argb == pixel)
                     letter = name;
@@ -122,7 +122,7 @@ TEST(OutputPicture, TheLargestOptionsStillMakeAPicture)
         for (int x = 0; x < out.Width(); ++x) {
             const bool inside = x >= 64 && y >= 64 && x < 64 + 398 * 8 && y < 64 + 72 * 8;
             const Color want = inside ? canvas.GetPixel((x - 64) / 8, (y - 64) / 8) : kBlue;
-            ASSERT_EQ(out.Pixel(x, y), MakeArgb(0xFF, 0x010000u * RedOf(want) + 0x100u * GreenOf(want) + BlueOf(want))) << x << ", " << y;
+            ASSERT_EQ(out.Pixel(x, y), MakeArgb(0xFF, want)) << x << ", " << y;
         }
 }
 
@@ -142,22 +142,20 @@ TEST(OutputPicture, OptionsOutOfRangeOrNoPictureGiveNothing)
     const CRgbaPicture transparent = PrepareOutput(opaque, { .transparent = true, .textColor = text, .backColor = back });
     if (transparent.Width() != opaque.Width() || transparent.Height() != opaque.Height())
         return ::testing::AssertionFailure() << "sizes differ";
-    const Rgb textRgb = 0x010000u * RedOf(text) + 0x100u * GreenOf(text) + BlueOf(text);
-    const Rgb backRgb = 0x010000u * RedOf(back) + 0x100u * GreenOf(back) + BlueOf(back);
     int translucent = 0;
     for (int y = 0; y < opaque.Height(); ++y)
         for (int x = 0; x < opaque.Width(); ++x) {
             const Argb pixel = transparent.Pixel(x, y);
-            const int alpha = AlphaOfArgb(pixel);
+            const int alpha = AlphaOf(pixel);
             translucent += alpha != 0 && alpha != 255;
-            if (alpha != 0 && (pixel & 0xFFFFFF) != textRgb)
+            if (alpha != 0 && ColorOf(pixel) != text)
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is not the text colour";
-            if (opaque.Pixel(x, y) == textRgb && textRgb != backRgb && alpha != 255)
+            if (opaque.Pixel(x, y) == text && text != back && alpha != 255)
                 return ::testing::AssertionFailure() << "text pixel (" << x << ", " << y << ") is not opaque";
             for (int shift : { 16, 8, 0 }) {
-                const int over = static_cast<int>(pixel >> shift & 0xFF) * alpha + static_cast<int>(backRgb >> shift & 0xFF) * (255 - alpha);
+                const int over = static_cast<int>(ArgbOf(pixel) >> shift & 0xFF) * alpha + static_cast<int>(RgbOf(back) >> shift & 0xFF) * (255 - alpha);
                 const int laid = (over + 127) / 255;
-                const int was = static_cast<int>(opaque.Pixel(x, y) >> shift & 0xFF);
+                const int was = static_cast<int>(RgbOf(opaque.Pixel(x, y)) >> shift & 0xFF);
                 if (std::abs(laid - was) > 1)
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") laid over the background is " << laid
                                                          << " in a channel, opaque " << was;
@@ -215,17 +213,17 @@ TEST(OutputPicture, TranslucentColoursMixByTheTextsShare)
             for (const Color backdrop : { kBlack, kWhite, kGreen }) {
                 for (int coverage = 0; coverage < 256; coverage += 5) {
                     const Argb pixel = out.Pixel(coverage, 0);
-                    const double alpha = AlphaOfArgb(pixel) / 255.0;
+                    const double alpha = AlphaOf(pixel) / 255.0;
                     const double share = coverage / 255.0, at = c.textAlpha / 255.0, ab = c.backAlpha / 255.0;
-                    const auto channel = [&](uint8_t (*of)(Color), uint8_t (*ofRgb)(Rgb)) {
-                        const double shown = blend(ofRgb(pixel), of(backdrop), alpha);
+                    const auto channel = [&](uint8_t (*of)(Color)) {
+                        const double shown = blend(of(ColorOf(pixel)), of(backdrop), alpha);
                         const double wanted = blend(static_cast<int>(blend(of(text), of(backdrop), at)), 0, share)
                             + blend(static_cast<int>(blend(of(back), of(backdrop), ab)), 0, 1 - share);
                         return std::abs(shown - wanted);
                     };
-                    EXPECT_LE(channel(RedOf, RedOfRgb), 2.5) << "coverage " << coverage;
-                    EXPECT_LE(channel(GreenOf, GreenOfRgb), 2.5) << "coverage " << coverage;
-                    EXPECT_LE(channel(BlueOf, BlueOfRgb), 2.5) << "coverage " << coverage;
+                    EXPECT_LE(channel(RedOf), 2.5) << "coverage " << coverage;
+                    EXPECT_LE(channel(GreenOf), 2.5) << "coverage " << coverage;
+                    EXPECT_LE(channel(BlueOf), 2.5) << "coverage " << coverage;
                 }
             }
         }
@@ -233,7 +231,7 @@ TEST(OutputPicture, TranslucentColoursMixByTheTextsShare)
         const CRgbaPicture opaque = PrepareOutput(CPicture(ramp), { .textColor = text, .backColor = back, .textAlpha = 255, .backAlpha = 255 });
         EXPECT_TRUE(opaque.IsOpaque());
         for (int x = 0; x < 256; ++x)
-            EXPECT_EQ(opaque.Pixel(x, 0) & 0xFFFFFF, RgbOf(ramp.GetPixel(x, 0)));
+            EXPECT_EQ(ColorOf(opaque.Pixel(x, 0)), ramp.GetPixel(x, 0));
     }
 }
 
@@ -262,8 +260,8 @@ TEST_F(OutputPictureOfText, GlyphsAreOpaqueTextAndTheRestFullyTransparent)
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x) {
             const Argb pixel = out.Pixel(x, y);
-            text += pixel == 0xFF000080u;
-            clear += AlphaOfArgb(pixel) == 0;
+            text += pixel == MakeArgb(0xFF, kNavy);
+            clear += AlphaOf(pixel) == 0;
         }
     EXPECT_GT(text, 20);
     EXPECT_GT(clear, 20);

@@ -2,6 +2,7 @@
 
 #include "render/DibCanvas.h"
 #include "render/TextEncoding.h"
+#include "tests/support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ inline ::testing::AssertionResult SamePixels(const CDibCanvas& a, const CDibCanv
     for (int y = 0; y < a.GetHeight(); ++y)
         for (int x = 0; x < a.GetWidth(); ++x)
             if (a.GetPixel(x, y) != b.GetPixel(x, y))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs: " << std::hex
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs: "
                                                      << a.GetPixel(x, y) << " vs " << b.GetPixel(x, y);
     return ::testing::AssertionSuccess();
 }

@@ -1,4 +1,5 @@
 #include "support/AppTestSupport.h"
+#include "tests/support/Colors.h"
 
 #include "app/PreviewFrame.h"
 #include "render/DibCanvas.h"
