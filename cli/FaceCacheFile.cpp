@@ -3,7 +3,7 @@
 #include "export/AtomicFile.h"
 #include "export/FileSystem.h"
 #include "render/FaceCache.h"
-#include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -99,12 +99,12 @@ void StartFaceCache(const std::string& path)
                 text.clear();
         }
     }
-    CFallbackFont::StartLookupCache(text);
+    StartFaceLookupCache(text);
 }
 
 void StoreFaceCache(const std::string& path)
 {
-    const std::optional<std::string> text = CFallbackFont::LookupCacheToStore();
+    const std::optional<std::string> text = FaceLookupCacheToStore();
     const size_t slash = FolderEnd(path);
     if (!text || slash == std::string::npos)
         return;

@@ -6,6 +6,7 @@
 #include "cli/Translation.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/Messages.h"
@@ -32,7 +33,7 @@ std::string NameOf(char32_t c)
 std::string FaceWarning(const std::string& face, bool bold)
 {
     const std::string used = CFallbackFont(face, bold).ResolvedFamily();
-    if (!CFallbackFont::IsInstalledFamily(face))
+    if (!IsInstalledFamily(face))
         return used.empty() ? Fill(_("warning: no installed font is called '%1'; no installed font draws Japanese"), { face })
                             : Fill(_("warning: no installed font is called '%1'; used '%2' instead"), { face, used });
     // The font list's name for the face is one of the family's names; only
@@ -177,7 +178,7 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     if (m_options.face)
         input.fallbackFace = *m_options.face;
     else if (needsFont)
-        input.fallbackFace = CFallbackFont::DefaultFace();
+        input.fallbackFace = DefaultFace();
 
     // Asked only when the face was needed, and through the cache like the face itself.
     if (m_options.face && needsFont && !m_faceChecked) {

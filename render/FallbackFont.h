@@ -3,7 +3,6 @@
 #include "render/Color.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,33 +40,6 @@ public:
     // name the face list shows (for diagnostics and tests).
     std::string ResolvedFamily();
     std::string ResolvedFile();
-
-    // Points the font engine at another fontconfig configuration file and
-    // forgets every face found so far; an empty path returns to the system's
-    // configuration. False, with nothing changed, when the file does not load.
-    // For tests, which need a known set of fonts.
-    static bool UseFontConfiguration(const std::string& fontsConfPath);
-
-    // Answers lookups from cacheText (what LookupCacheToStore() gave an
-    // earlier run) while fontconfig's configuration, font folders and
-    // environment are unchanged, so that such a run never starts fontconfig;
-    // text that is no cache, or a stale one, starts an empty cache. Forgets
-    // every face found so far.
-    static void StartLookupCache(std::string_view cacheText);
-    // Stops using a cache, and forgets every face found so far.
-    static void StopLookupCache();
-    // The cache's text (names and paths only) when a lookup was added since
-    // the cache started or was last stored; nothing otherwise. Storing it is
-    // the caller's.
-    static std::optional<std::string> LookupCacheToStore();
-
-    // The face the face list preselects (FontList.h), through the cache when one is used.
-    static std::string DefaultFace();
-    // Whether an installed family has the name, through the cache when one is used.
-    static bool IsInstalledFamily(const std::string& family);
-
-    // How many lookups this process made through fontconfig.
-    static int FontConfigLookups();
 
 private:
     struct Impl;

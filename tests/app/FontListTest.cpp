@@ -1,6 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
-#include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "support/AppTestSupport.h"
@@ -43,7 +43,7 @@ bool UseFonts(const QTemporaryDir& folder, const QString& fonts)
                    .arg(folder.filePath(QStringLiteral("cache")), fonts)
                    .toUtf8());
     file.close();
-    return CFallbackFont::UseFontConfiguration(config.toStdString());
+    return UseFontConfiguration(config.toStdString());
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void FontListTest::initTestCase()
 
 void FontListTest::cleanupTestCase()
 {
-    CFallbackFont::UseFontConfiguration("");
+    UseFontConfiguration("");
 }
 
 void FontListTest::listAndDefault_data()

@@ -8,6 +8,7 @@
 #include "support/ImageFiles.h"
 #include "support/TempFolder.h"
 #include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/Messages.h"
@@ -303,7 +304,7 @@ TEST_F(RenderCliTest, TheDefaultsWriteThePictureAsItIs)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         ASSERT_EQ(Run(c.arguments).status, 0);
-        const GenerationResult expected = InProcess(c.text, CFallbackFont::DefaultFace());
+        const GenerationResult expected = InProcess(c.text, DefaultFace());
         EXPECT_EQ(ReadBytes(m_folder / (c.bmp ? "a.bmp" : "a.png")), c.bmp ? test::BmpBytes(expected.Picture()) : test::PngBytes(expected.Picture()));
         fs::remove(m_folder / (c.bmp ? "a.bmp" : "a.png"));
     }
@@ -349,7 +350,7 @@ TEST_F(RenderCliTest, ScaleMarginAndTransparencyReachTheFile)
         const Outcome outcome = Run(c.arguments);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
-        const GenerationResult generated = InProcess(c.text, CFallbackFont::DefaultFace(), c.options.textColor, c.options.backColor);
+        const GenerationResult generated = InProcess(c.text, DefaultFace(), c.options.textColor, c.options.backColor);
         const CRgbaPicture expected = PrepareOutput(generated.Picture(), c.options);
         const std::vector<uint8_t> bytes = c.file.empty() ? std::vector<uint8_t>(outcome.out.begin(), outcome.out.end())
                                                           : ReadBytes(m_folder / c.file);
@@ -945,7 +946,7 @@ TEST_F(RenderCliTest, ABatchWritesTheGoodLinesAndNamesTheBadOnes)
     const std::pair<std::string, std::string> written[] = { { "good.png", "がい" }, { "h.bmp", "漢字\nABC" }, { "i.png", "かな \\ ABC" } };
     for (const auto& [file, text] : written) {
         SCOPED_TRACE(file);
-        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace());
+        const GenerationResult expected = InProcess(text, DefaultFace());
         EXPECT_EQ(ReadBytes(m_folder / file), file.ends_with(".bmp")
                 ? test::BmpBytes(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 }))
                 : test::PngBytes(PrepareOutput(expected.Picture(), { .scale = 2, .margin = 1 })));
@@ -977,7 +978,7 @@ TEST_F(RenderCliTest, ALongBatchWritesAndReportsAsOneLineAfterAnother)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, expectedErr);
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string> { "same.png", "sub" }));
-    const GenerationResult expected = InProcess(lastText, CFallbackFont::DefaultFace());
+    const GenerationResult expected = InProcess(lastText, DefaultFace());
     EXPECT_EQ(ReadBytes(m_folder / "same.png"), test::PngBytes(PrepareOutput(expected.Picture(), {})));
 }
 
@@ -993,7 +994,7 @@ TEST_F(RenderCliTest, ABatchFromStandardInputWithEveryLineGoodExitsWithZero)
     const std::pair<std::string, std::string> written[] = { { "a.png", "か" }, { "sub/b.png", "漢字\tABC" } };
     for (const auto& [file, text] : written) {
         SCOPED_TRACE(file);
-        const GenerationResult expected = InProcess(text, CFallbackFont::DefaultFace(), blue, kWhite, true);
+        const GenerationResult expected = InProcess(text, DefaultFace(), blue, kWhite, true);
         EXPECT_EQ(ReadBytes(m_folder / file),
             test::PngBytes(PrepareOutput(expected.Picture(), { .transparent = true, .textColor = blue, .backColor = kWhite })));
     }
@@ -1132,7 +1133,7 @@ TEST_F(RenderCliTest, ABatchEndsALineAtALoneCrAndRefusesAByteOrderMarkPastItsSta
             { "d.png", "こ" }, { "g.png", "し" } };
         for (const auto& [file, text] : written) {
             SCOPED_TRACE(file);
-            EXPECT_EQ(ReadBytes(m_folder / file), test::PngBytes(PrepareOutput(InProcess(text, CFallbackFont::DefaultFace()).Picture(), {})));
+            EXPECT_EQ(ReadBytes(m_folder / file), test::PngBytes(PrepareOutput(InProcess(text, DefaultFace()).Picture(), {})));
             fs::remove(m_folder / file);
         }
     }

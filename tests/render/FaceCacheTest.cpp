@@ -1,6 +1,7 @@
 #include "render/DibCanvas.h"
 #include "render/FaceCache.h"
 #include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 #include "support/TempFolder.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
@@ -86,7 +87,7 @@ TEST(FaceCacheTest, DamagedTextIsRefusedWithoutHarm)
 
 class FaceCacheLookupTest : public test::TestFontsSuite {
 protected:
-    void TearDown() override { CFallbackFont::StopLookupCache(); }
+    void TearDown() override { StopFaceLookupCache(); }
 
     struct Answers {
         std::string family;
@@ -103,7 +104,7 @@ protected:
         answers.family = font.ResolvedFamily();
         answers.file = font.ResolvedFile();
         answers.sumWidth = font.MeasureCharacter("\x87\x94"); // ∑, which IPAゴシック lacks
-        answers.defaultFace = CFallbackFont::DefaultFace();
+        answers.defaultFace = DefaultFace();
         answers.drawn.Create(60, 24);
         font.DrawCharacter(answers.drawn, 0, 0, "\x87\x94", kBlack, kWhite);
         font.DrawCharacter(answers.drawn, 30, 0, Sjis("漢"), kBlack, kWhite);
@@ -124,56 +125,56 @@ protected:
 
 TEST_F(FaceCacheLookupTest, ACurrentCacheAnswersWithoutFontconfig)
 {
-    CFallbackFont::StopLookupCache();
+    StopFaceLookupCache();
     const Answers uncached = Ask();
     EXPECT_EQ(uncached.family, "IPAゴシック");
     EXPECT_EQ(uncached.defaultFace, "IPA Pゴシック");
-    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // no cache, nothing to keep
+    EXPECT_FALSE(FaceLookupCacheToStore()); // no cache, nothing to keep
 
-    CFallbackFont::StartLookupCache("");
-    int lookups = CFallbackFont::FontConfigLookups();
+    StartFaceLookupCache("");
+    int lookups = FontConfigLookups();
     ExpectSame(Ask(), uncached);
-    EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 3); // the face, ∑ and the default face
-    std::optional<std::string> stored = CFallbackFont::LookupCacheToStore();
+    EXPECT_EQ(FontConfigLookups(), lookups + 3); // the face, ∑ and the default face
+    std::optional<std::string> stored = FaceLookupCacheToStore();
     ASSERT_TRUE(stored);
-    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // given once
+    EXPECT_FALSE(FaceLookupCacheToStore()); // given once
 
     // As the next run would: the engine forgets, the cache remembers.
-    CFallbackFont::StartLookupCache(*stored);
-    lookups = CFallbackFont::FontConfigLookups();
+    StartFaceLookupCache(*stored);
+    lookups = FontConfigLookups();
     ExpectSame(Ask(), uncached);
-    EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups);
-    EXPECT_FALSE(CFallbackFont::LookupCacheToStore()); // nothing new to keep
+    EXPECT_EQ(FontConfigLookups(), lookups);
+    EXPECT_FALSE(FaceLookupCacheToStore()); // nothing new to keep
 
     // A face not asked for before is looked up and added.
     EXPECT_EQ(CFallbackFont("ＭＳ 明朝", false).ResolvedFamily(), "IPA明朝");
-    EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 1);
-    stored = CFallbackFont::LookupCacheToStore();
+    EXPECT_EQ(FontConfigLookups(), lookups + 1);
+    stored = FaceLookupCacheToStore();
     ASSERT_TRUE(stored);
-    CFallbackFont::StartLookupCache(*stored);
+    StartFaceLookupCache(*stored);
     EXPECT_EQ(CFallbackFont("ＭＳ 明朝", false).ResolvedFamily(), "IPA明朝");
     ExpectSame(Ask(), uncached);
-    EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 1);
+    EXPECT_EQ(FontConfigLookups(), lookups + 1);
 }
 
 // Text that is no cache, or one whose fingerprint no longer holds, starts
 // afresh: every lookup goes to fontconfig again and the new cache replaces it.
 TEST_F(FaceCacheLookupTest, AStaleOrDamagedCacheIsAskedAgainAndReplaced)
 {
-    CFallbackFont::StartLookupCache("");
+    StartFaceLookupCache("");
     const Answers uncached = Ask();
-    const std::optional<std::string> good = CFallbackFont::LookupCacheToStore();
+    const std::optional<std::string> good = FaceLookupCacheToStore();
     ASSERT_TRUE(good);
     // A path that was a folder when the cache was made and is gone now.
     const std::string stale = "kanapix-faces 2\nfp\tpath:/kanapix-no-such-folder\td 1.0\n" + good->substr(good->find('\n') + 1);
     const std::string cases[] = { good->substr(0, good->size() / 2), "garbage\n", stale };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 40));
-        CFallbackFont::StartLookupCache(text);
-        const int lookups = CFallbackFont::FontConfigLookups();
+        StartFaceLookupCache(text);
+        const int lookups = FontConfigLookups();
         ExpectSame(Ask(), uncached);
-        EXPECT_EQ(CFallbackFont::FontConfigLookups(), lookups + 3);
-        EXPECT_EQ(CFallbackFont::LookupCacheToStore(), good);
+        EXPECT_EQ(FontConfigLookups(), lookups + 3);
+        EXPECT_EQ(FaceLookupCacheToStore(), good);
     }
 }
 

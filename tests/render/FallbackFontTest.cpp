@@ -1,5 +1,6 @@
 #include "render/DibCanvas.h"
 #include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/TextEncoding.h"
@@ -279,7 +280,7 @@ TEST_F(FallbackFontTest, CharacterNoFaceHasIsTheChosenFacesMissingGlyph)
 
 TEST_F(FallbackFontTest, AConfigurationThatDoesNotLoadChangesNothing)
 {
-    EXPECT_FALSE(CFallbackFont::UseFontConfiguration(KANAPIX_TEST_DATA_DIR "/fonts/no-such-fonts.conf"));
+    EXPECT_FALSE(UseFontConfiguration(KANAPIX_TEST_DATA_DIR "/fonts/no-such-fonts.conf"));
     EXPECT_EQ(CFallbackFont("NoSuchFace", false).ResolvedFamily(), "IPA Pゴシック");
     EXPECT_EQ(ListFallbackFaces().size(), 4u);
 }
@@ -332,7 +333,7 @@ TEST(FallbackFontSystemFonts, DefaultFaceIsTheStandInForTheWindowsPGothicWhenTha
     const int index = DefaultFallbackFaceIndex(faces);
     ASSERT_GE(index, 0);
     EXPECT_NE(std::find(standIn.begin(), standIn.end(), faces[static_cast<size_t>(index)]), standIn.end()) << faces[static_cast<size_t>(index)];
-    EXPECT_EQ(CFallbackFont::DefaultFace(), faces[static_cast<size_t>(index)]);
+    EXPECT_EQ(DefaultFace(), faces[static_cast<size_t>(index)]);
 }
 
 // Fonts of every CJK region cover Japanese; a character the chosen face

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/FallbackFont.h"
+#include "render/FontEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,14 @@ protected:
                                << "  <cachedir>" << (s_directory / "cache").string() << "</cachedir>\n"
                                << extra << "\n"
                                << "</fontconfig>\n";
-        ASSERT_TRUE(CFallbackFont::UseFontConfiguration(wrapper.string()));
+        ASSERT_TRUE(UseFontConfiguration(wrapper.string()));
     }
 
     static void TearDownTestSuite()
     {
         if (s_directory.empty())
             return;
-        EXPECT_TRUE(CFallbackFont::UseFontConfiguration(""));
+        EXPECT_TRUE(UseFontConfiguration(""));
         std::filesystem::remove_all(s_directory);
         s_directory.clear();
     }
