@@ -1,8 +1,8 @@
 #pragma once
 
 // Expected: a value, or the reason there is none, in the shape of C++23's
-// std::expected (has_value, *, ->, value, error; Unexpected for a failure),
-// which the C++ library of the browser build does not have yet. Everything
+// std::expected (has_value, *, ->, value, value_or, error; Unexpected for a
+// failure), which the C++ library of the browser build does not have yet. Everything
 // in export/ and cli/ that can fail returns one, with a reason its callers
 // word; where both compilers have std::expected, this becomes an alias.
 //
@@ -68,6 +68,11 @@ public:
     {
         assert(!has_value());
         return *std::get_if<1>(&m_state);
+    }
+    template <class U>
+    constexpr T value_or(U&& other) const&
+    {
+        return has_value() ? value() : static_cast<T>(std::forward<U>(other));
     }
 
 private:

@@ -62,8 +62,9 @@ SourceTextCheck ToSourceText(std::string_view utf8)
     }
     withCrLf = ComposeKana(withCrLf);
 
-    std::optional<std::string> sjis = Utf8ToCp932(withCrLf, &check.offender);
+    Expected<std::string, char32_t> sjis = Utf8ToCp932(withCrLf);
     if (!sjis) {
+        check.offender = sjis.error();
         check.problem = SourceTextCheck::Problem::NoShiftJisForm;
         // As the system's conversion writes it: '?' for each such character.
         for (size_t at = 0; at < withCrLf.size();) {
@@ -114,10 +115,9 @@ SourceTextInsertion FitSourceTextInsertion(std::string_view keptText, std::strin
             continue;
         }
         if (!unit.lineBreak) {
-            char32_t offender = 0;
-            const std::optional<std::string> sjis = Utf8ToCp932(text, &offender);
+            const Expected<std::string, char32_t> sjis = Utf8ToCp932(text);
             if (!sjis) {
-                insertion.noShiftJisForm.push_back(offender);
+                insertion.noShiftJisForm.push_back(sjis.error());
                 continue;
             }
             more = sjis->size();

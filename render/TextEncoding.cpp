@@ -83,27 +83,21 @@ void AppendCp932(std::string& out, uint16_t code)
 
 } // namespace
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender)
+Expected<std::string, char32_t> Utf8ToCp932(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
         const auto [decoded, length] = DecodeUtf8(utf8.substr(at));
-        if (length == 0) {
-            if (offender)
-                *offender = kReplacementCharacter;
-            return std::nullopt;
-        }
+        if (length == 0)
+            return Unexpected(kReplacementCharacter);
         char32_t cp = decoded;
         for (const auto& pair : kJisToCp932)
             if (cp == pair.jis)
                 cp = pair.cp932;
         const std::optional<std::string> bytes = FullWidthStandIn(cp) != 0 ? std::nullopt : Cp932Bytes(cp);
-        if (!bytes) {
-            if (offender)
-                *offender = cp;
-            return std::nullopt;
-        }
+        if (!bytes)
+            return Unexpected(cp);
         out += *bytes;
         at += length;
     }

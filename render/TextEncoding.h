@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/Expected.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +11,11 @@ namespace kanapix {
 // U+FEFF as UTF-8, which some editors put at the start of a file.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Converts UTF-8 to Shift-JIS (CP932) bytes. On failure returns nothing and,
-// when asked, names the first character without a Shift-JIS form (U+FFFD for
-// bytes that are not UTF-8). ¥ (U+00A5) and ‾ (U+203E) count as having none:
-// the system's conversion would write them as \ and ~.
-std::optional<std::string> Utf8ToCp932(std::string_view utf8, char32_t* offender = nullptr);
+// Converts UTF-8 to Shift-JIS (CP932) bytes; on failure, the first character
+// without a Shift-JIS form (U+FFFD for bytes that are not UTF-8). ¥ (U+00A5)
+// and ‾ (U+203E) count as having none: the system's conversion would write
+// them as \ and ~.
+Expected<std::string, char32_t> Utf8ToCp932(std::string_view utf8);
 
 // The full-width character Shift-JIS has in place of one it lacks (￥ for ¥,
 // ￣ for ‾); 0 when there is none.

@@ -61,7 +61,7 @@ TEST(Cp932Table, EncodesEveryCodePointAsIconvDoes)
         // What callers see: the text conversion, except where it refuses or
         // remaps on purpose (¥, ‾ and the JIS forms of some signs).
         if (got && FullWidthStandIn(cp) == 0 && cp != 0x301C && cp != 0x2016 && cp != 0x2212 && cp != 0xA2 && cp != 0xA3 && cp != 0xAC && cp != 0x2014) {
-            ASSERT_EQ(Utf8ToCp932(CodePointToUtf8(cp)), got) << "U+" << std::hex << static_cast<uint32_t>(cp);
+            ASSERT_EQ(Utf8ToCp932(CodePointToUtf8(cp)).value_or("<no Shift-JIS form>"), *got) << "U+" << std::hex << static_cast<uint32_t>(cp);
         }
         encoded += got && !got->empty();
     }

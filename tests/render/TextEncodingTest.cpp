@@ -27,7 +27,7 @@ TEST(TextEncoding, Utf8ToShiftJis)
         { "", "" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToCp932(c.utf8), c.sjis) << c.utf8;
+        EXPECT_EQ(Utf8ToCp932(c.utf8).value_or("<no Shift-JIS form>"), c.sjis) << c.utf8;
 }
 
 std::string Utf8Of(char32_t cp)
@@ -79,9 +79,10 @@ TEST(TextEncoding, KanaAsciiAndSignsConvertAsTheSystemConverts)
     for (char32_t cp : codePoints) {
         const std::string utf8 = Utf8Of(cp);
         const std::optional<std::string> expected = SystemCp932(utf8);
-        EXPECT_EQ(Utf8ToCp932(utf8), expected) << std::hex << static_cast<uint32_t>(cp);
+        const auto got = Utf8ToCp932(utf8);
+        EXPECT_EQ(got ? std::optional(*got) : std::nullopt, expected) << std::hex << static_cast<uint32_t>(cp);
         if (expected) {
-            EXPECT_EQ(Utf8ToCp932("漢" + utf8), "\x8A\xBF" + *expected) << std::hex << static_cast<uint32_t>(cp);
+            EXPECT_EQ(Utf8ToCp932("漢" + utf8).value_or("<no Shift-JIS form>"), "\x8A\xBF" + *expected) << std::hex << static_cast<uint32_t>(cp);
         }
     }
 }
@@ -100,9 +101,9 @@ TEST(TextEncoding, NamesTheFirstCharacterWithoutAShiftJisForm)
         { "a\xE3\x81", 0xFFFD },
     };
     for (const Case& c : cases) {
-        char32_t offender = 0;
-        EXPECT_FALSE(Utf8ToCp932(c.utf8, &offender).has_value()) << c.utf8;
-        EXPECT_EQ(offender, c.offender) << c.utf8;
+        const auto sjis = Utf8ToCp932(c.utf8);
+        ASSERT_FALSE(sjis.has_value()) << c.utf8;
+        EXPECT_EQ(sjis.error(), c.offender) << c.utf8;
     }
 }
 
