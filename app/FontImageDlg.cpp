@@ -1,6 +1,7 @@
 #include "app/FontImageDlg.h"
 
 #include "app/Accessibility.h"
+#include "app/AccessibleNames.h"
 #include "app/AppIcon.h"
 #include "app/CanvasImage.h"
 #include "app/ColorSwatch.h"
@@ -21,7 +22,6 @@
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -36,7 +36,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -58,26 +57,6 @@ QString MaxCharsMessage()
 {
     return QStringLiteral("Please enter no more than %1 characters.").arg(kMaxSourceTextBytes);
 }
-
-// A colour as a screen reader says it, after what it colours.
-QString ColorName(const char* what, Color color)
-{
-    return QString::fromUtf8(what) + QStringLiteral(": ") + ToQColor(color).name(QColor::HexRgb).toUpper();
-}
-
-// The labels that name a control beside them, by caption, and the control
-// each names.
-struct LabelFor {
-    const char* caption;
-    const char* idName;
-};
-constexpr LabelFor kLabelsFor[] = {
-    { "変換する文：", "IDC_SOURCE_TEXT" },
-    { "プレビュー：", "IDC_PREVIEW" },
-    { "非変換文字のフォント：", "IDC_FALLBACK_FONT" },
-    { "文字色", "IDC_TEXT_COLOR" },
-    { "背景色", "IDC_BACK_COLOR" },
-};
 
 } // namespace
 
@@ -121,25 +100,10 @@ void CFontImageDlg::CreateControls()
     onClick("IDC_RESET_DEFAULTS", &CFontImageDlg::OnResetDefaults);
     onClick("IDC_SAVE", &CFontImageDlg::OnSave);
 
-    NameControls();
-}
-
-void CFontImageDlg::NameControls()
-{
-    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("IDC_STATIC"), Qt::FindDirectChildrenOnly)) {
-        for (const LabelFor& labelFor : kLabelsFor) {
-            if (label->text() == QString::fromUtf8(labelFor.caption))
-                label->setBuddy(findChild<QWidget*>(QString::fromLatin1(labelFor.idName)));
-        }
-    }
-    // The list it opens is read on its own too.
-    m_cboFallbackFont->view()->setAccessibleName(QStringLiteral("非変換文字のフォント："));
+    NameDialogControls(*this);
     // A drop-down list keeps a request for a menu that it has none for, so
     // it is handed on to the window, as other controls pass it up.
     m_cboFallbackFont->installEventFilter(this);
-    // Two buttons that both say "...": each is named for what it chooses.
-    findChild<QPushButton*>(QStringLiteral("IDC_TEXT_COLOR"))->setAccessibleName(QStringLiteral("文字色を選ぶ…"));
-    findChild<QPushButton*>(QStringLiteral("IDC_BACK_COLOR"))->setAccessibleName(QStringLiteral("背景色を選ぶ…"));
 }
 
 void CFontImageDlg::CreatePreviewMenu()
@@ -165,11 +129,9 @@ void CFontImageDlg::ShowOutputScale()
 
 void CFontImageDlg::DescribePreview()
 {
-    m_preview->setAccessibleName(m_canvas.IsNull()
-            ? QStringLiteral("画像はまだありません")
-            : QStringLiteral("生成した画像: %1 × %2").arg(m_nPictureWidth).arg(m_nPictureHeight));
-    m_preview->setAccessibleDescription(QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(OutputScale())
-        + (TransparentBackground() ? QStringLiteral("、背景: 透明") : QStringLiteral("、背景: 不透明")));
+    const std::optional<QSize> picture = m_canvas.IsNull() ? std::nullopt : std::optional(QSize(m_nPictureWidth, m_nPictureHeight));
+    m_preview->setAccessibleName(PreviewName(picture));
+    m_preview->setAccessibleDescription(PreviewDescription(OutputScale(), TransparentBackground()));
 }
 
 int CFontImageDlg::OutputScale() const
@@ -367,13 +329,13 @@ void CFontImageDlg::OnResetDefaults()
 void CFontImageDlg::DrawTextSwatch()
 {
     m_textSwatch->SetColor(m_textColor);
-    m_textSwatch->setAccessibleName(ColorName("文字色", m_textColor));
+    m_textSwatch->setAccessibleName(SwatchName("文字色", m_textColor));
 }
 
 void CFontImageDlg::DrawBackSwatch()
 {
     m_backSwatch->SetColor(m_backColor);
-    m_backSwatch->setAccessibleName(ColorName("背景色", m_backColor));
+    m_backSwatch->setAccessibleName(SwatchName("背景色", m_backColor));
 }
 
 void CFontImageDlg::OnSave()

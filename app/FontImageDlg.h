@@ -86,8 +86,6 @@ private:
     QString ChooseSavePath(bool png);
 
     void CreateControls();
-    // Names and labels for screen readers where the captions do not give them.
-    void NameControls();
     void CreatePreviewMenu();
     // The preview of the current picture, over a checkerboard when its
     // background is to be transparent.
