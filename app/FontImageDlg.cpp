@@ -24,17 +24,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -43,10 +40,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace kanapix {
 
@@ -175,7 +169,7 @@ void CFontImageDlg::OnCopyPicture()
         ShowMessage(kMessageNoPicture);
         return;
     }
-    QGuiApplication::clipboard()->setMimeData(PictureMimeData(OutputPicture()).release());
+    CopyPicture(OutputPicture());
 }
 
 std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
@@ -190,22 +184,13 @@ std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
         ShowMessage(SaveErrorMessage(path.error()));
         return nullptr;
     }
-    std::unique_ptr<QMimeData> data = PictureMimeData(picture);
-    data->setUrls({ QUrl::fromLocalFile(*path) });
-    return data;
+    return PictureDragData(picture, *path);
 }
 
 void CFontImageDlg::OnDragPicture()
 {
-    std::unique_ptr<QMimeData> data = MakeDragData();
-    if (!data)
-        return;
-    auto* drag = new QDrag(m_preview);
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    drag->setPixmap(QPixmap::fromImage(image));
-    drag->setHotSpot(QPoint(std::min(image.width(), 8), std::min(image.height(), 8)));
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction);
+    if (std::unique_ptr<QMimeData> data = MakeDragData())
+        DragPicture(*m_preview, std::move(data));
 }
 
 void CFontImageDlg::OnInitDialog()
