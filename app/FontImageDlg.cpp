@@ -37,10 +37,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QWindow>
 
 namespace kanapix {
 
@@ -396,11 +394,7 @@ void CFontImageDlg::showEvent(QShowEvent* event)
 {
     // Placed before QDialog sees the event: its own placement guesses a
     // frame of 10 x 40 pixels and puts the window off centre.
-    if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
-        CentreOnScreen({});
-        m_centreWhenFramed = true;
-        windowHandle()->installEventFilter(this);
-    }
+    m_centring.Showing(*event);
     QDialog::showEvent(event);
 }
 
@@ -412,25 +406,7 @@ bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
         contextMenuEvent(request);
         return request->isAccepted();
     }
-    QWindow* window = windowHandle();
-    if (m_centreWhenFramed && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-        // A window manager has framed the window by now: centre the frame.
-        m_centreWhenFramed = false;
-        window->removeEventFilter(this);
-        const QMargins frame = window->frameMargins();
-        if (!frame.isNull())
-            CentreOnScreen(frame);
-    }
     return QDialog::eventFilter(watched, event);
-}
-
-void CFontImageDlg::CentreOnScreen(const QMargins& frame)
-{
-    const QRect available = screen()->availableGeometry();
-    const QSize outer = size().grownBy(frame);
-    const QPoint frameTopLeft(available.x() + (available.width() - outer.width()) / 2,
-        available.y() + (available.height() - outer.height()) / 2);
-    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
 }
 
 void CFontImageDlg::ShowMessage(const std::string& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PictureTransfer.h"
+#include "app/WindowCentring.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
 #include "render/OutputPicture.h"
@@ -101,9 +102,6 @@ private:
     void FillFontList();
     void DrawTextSwatch();
     void DrawBackSwatch();
-    // Puts the window, within a frame of the given margins, in the middle
-    // of its screen.
-    void CentreOnScreen(const QMargins& frame);
 
     QIcon m_hIcon;
     std::string m_strSourceText;
@@ -126,8 +124,7 @@ private:
     QPushButton* m_btnClose { nullptr };
     CPreviewMenu* m_previewMenu { nullptr };
     CDragFiles m_dragFiles;
-    // The window manager's frame is known only once the window is mapped.
-    bool m_centreWhenFramed { false };
+    CWindowCentring m_centring { *this };
     // Where the save dialog opens: the folder of the last picture saved,
     // for as long as the window lives; empty for the working directory.
     QString m_strSaveFolder;
