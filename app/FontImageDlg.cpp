@@ -9,11 +9,10 @@
 #include "app/DialogFont.h"
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
+#include "app/ModalDialogs.h"
 #include "app/PictureTransfer.h"
 #include "app/PreviewFrame.h"
 #include "app/PreviewMenu.h"
-#include "app/QtColor.h"
-#include "app/SaveDialog.h"
 #include "app/SourceTextEdit.h"
 #include "app/SaveMessages.h"
 #include "export/SavePicture.h"
@@ -24,16 +23,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,7 +158,7 @@ void CFontImageDlg::ShowPicture()
 void CFontImageDlg::OnCopyPicture()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return;
     }
     CopyPicture(OutputPicture());
@@ -173,13 +167,13 @@ void CFontImageDlg::OnCopyPicture()
 std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return nullptr;
     }
     const CRgbaPicture picture = OutputPicture();
     const Saved<QString> path = m_dragFiles.Write(picture, Cp932ToUtf8(m_strSourceText));
     if (!path) {
-        ShowMessage(SaveErrorMessage(path.error()));
+        ShowMessage(this, SaveErrorMessage(path.error()));
         return nullptr;
     }
     return PictureDragData(picture, *path);
@@ -217,7 +211,7 @@ bool CFontImageDlg::DoDataExchange(bool saveAndValidate)
     // The bytes of a text over the limit too: it is said to be so, and drawn all the same.
     m_strSourceText = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
     if (m_strSourceText.size() > kMaxSourceTextBytes) {
-        ShowMessage(MaxCharsMessage().toStdString());
+        ShowMessage(this, MaxCharsMessage().toStdString());
         return false;
     }
     return true;
@@ -234,8 +228,8 @@ void CFontImageDlg::FillFontList()
     // Once the window is up, so that the message has something to stand over.
     if (faces.empty()) {
         QTimer::singleShot(0, this, [this] {
-            ShowMessage("No installed font can draw Japanese, so kanapix's captions show as empty boxes. Install a "
-                        "Japanese font, such as fonts-ipafont-gothic. Until then, text of kana alone still makes pictures.");
+            ShowMessage(this, "No installed font can draw Japanese, so kanapix's captions show as empty boxes. Install a "
+                              "Japanese font, such as fonts-ipafont-gothic. Until then, text of kana alone still makes pictures.");
         });
     }
 }
@@ -247,7 +241,7 @@ void CFontImageDlg::OnGenerate()
     const std::string face = m_cboFallbackFont->currentIndex() >= 0 ? m_cboFallbackFont->currentText().toStdString() : std::string();
     const std::string typed = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
     if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(typed, face, m_btnBold->isChecked())) {
-        ShowMessage(NoFontDrawsMessage(*missing));
+        ShowMessage(this, NoFontDrawsMessage(*missing));
         return;
     }
 
@@ -269,7 +263,7 @@ void CFontImageDlg::OnGenerate()
     GenerationResult result = GeneratePicture(input, [this](const std::string& message, const CDibCanvas& canvas) {
         // While the message is up the preview shows the canvas as it stands.
         m_preview->ShowCanvas(&canvas);
-        ShowMessage(message);
+        ShowMessage(this, message);
         m_preview->ShowNothing();
     });
     m_nPictureWidth = result.nPictureWidth;
@@ -287,7 +281,7 @@ void CFontImageDlg::OnGenerate()
 
 void CFontImageDlg::OnTextColor()
 {
-    if (const std::optional<Color> chosen = ChooseColor(m_textColor)) {
+    if (const std::optional<Color> chosen = ChooseColor(this, m_textColor)) {
         m_textColor = *chosen;
         DrawTextSwatch();
     }
@@ -295,7 +289,7 @@ void CFontImageDlg::OnTextColor()
 
 void CFontImageDlg::OnBackColor()
 {
-    if (const std::optional<Color> chosen = ChooseColor(m_backColor)) {
+    if (const std::optional<Color> chosen = ChooseColor(this, m_backColor)) {
         m_backColor = *chosen;
         DrawBackSwatch();
     }
@@ -324,10 +318,10 @@ void CFontImageDlg::DrawBackSwatch()
 void CFontImageDlg::OnSave()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return;
     }
-    const QString path = ChooseSavePath(m_radioPng->isChecked());
+    const QString path = ChooseSavePath(this, m_strSaveFolder, m_radioPng->isChecked());
     if (path.isEmpty())
         return;
     // A named pipe that nobody reads would hang the window: refused instead.
@@ -337,7 +331,7 @@ void CFontImageDlg::OnSave()
     if (saved)
         m_strSaveFolder = QFileInfo(path).absolutePath();
     else
-        ShowMessage(SaveErrorMessage(saved.error()));
+        ShowMessage(this, SaveErrorMessage(saved.error()));
 }
 
 void CFontImageDlg::OnOK()
@@ -407,40 +401,6 @@ bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
         return request->isAccepted();
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CFontImageDlg::ShowMessage(const std::string& message)
-{
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(message),
-        QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-std::optional<Color> CFontImageDlg::ChooseColor(Color current)
-{
-    QColorDialog dialog(ToQColor(current), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return FromQColor(dialog.selectedColor());
-}
-
-QString CFontImageDlg::ChooseSavePath(bool png)
-{
-    // The desktop's own dialog where Qt's platform theme or the portal
-    // offers one; Qt's own, made readable, elsewhere. The folder is given at
-    // construction, so that the dialog never starts reading the folder Qt
-    // itself remembers.
-    QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("bmp"));
-    dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
-    MakeFileDialogReadable(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace kanapix

@@ -80,12 +80,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The dialogs the commands open, all modal and owned by this dialog.
-    void ShowMessage(const std::string& message);
-    std::optional<Color> ChooseColor(Color current);
-    // Empty when the user cancels.
-    QString ChooseSavePath(bool png);
-
     void CreateControls();
     void CreatePreviewMenu();
     // The preview of the current picture, over a checkerboard when its
