@@ -9,6 +9,7 @@
 #include "app/DialogFont.h"
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
+#include "app/KeyboardMenu.h"
 #include "app/ModalDialogs.h"
 #include "app/PictureTransfer.h"
 #include "app/PreviewFrame.h"
@@ -21,7 +22,6 @@
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -345,14 +345,8 @@ void CFontImageDlg::accept()
 
 void CFontImageDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 asks for the focused control's menu, as the Menu key does;
-    // Qt's platforms turn only the Menu key into that request. A control
-    // without a menu of its own passes it on to the window.
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        QWidget* target = focusWidget() ? focusWidget() : this;
-        const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), event->modifiers());
-        QApplication::sendEvent(target, &request);
+    // A control without a menu of its own passes the request on to the window.
+    if (SendMenuRequest(*this, *event)) {
         event->accept();
         return;
     }
