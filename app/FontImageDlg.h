@@ -10,7 +10,6 @@
 #include <QIcon>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class QCheckBox;
