@@ -1,17 +1,19 @@
 #include "app/FontImageDlg.h"
 
 #include "app/Accessibility.h"
+#include "app/AccessibleNames.h"
 #include "app/AppIcon.h"
 #include "app/CanvasImage.h"
 #include "app/ColorSwatch.h"
+#include "app/DialogControls.h"
 #include "app/DialogFont.h"
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
+#include "app/KeyboardMenu.h"
+#include "app/ModalDialogs.h"
 #include "app/PictureTransfer.h"
 #include "app/PreviewFrame.h"
 #include "app/PreviewMenu.h"
-#include "app/QtColor.h"
-#include "app/SaveDialog.h"
 #include "app/SourceTextEdit.h"
 #include "app/SaveMessages.h"
 #include "export/SavePicture.h"
@@ -20,34 +22,17 @@
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
-
-#include <algorithm>
 
 namespace kanapix {
 
@@ -58,61 +43,6 @@ QString MaxCharsMessage()
 {
     return QStringLiteral("Please enter no more than %1 characters.").arg(kMaxSourceTextBytes);
 }
-
-QWidget* CreateControl(const ControlTemplate& control, QWidget* parent)
-{
-    const QString caption = QString::fromUtf8(control.caption);
-    switch (control.kind) {
-    case ControlKind::PushButton: {
-        auto* button = new QPushButton(caption, parent);
-        // No default button: Enter presses the focused button only (keyPressEvent).
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    }
-    case ControlKind::Label: {
-        auto* label = new QLabel(caption, parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
-    }
-    case ControlKind::EditBox:
-        return new CSourceTextEdit(parent);
-    case ControlKind::BlackFrame:
-        return new CPreviewFrame(parent);
-    case ControlKind::WhiteFrame:
-        return new CColorSwatch(parent);
-    case ControlKind::GroupBox:
-        return new QGroupBox(caption, parent);
-    case ControlKind::RadioButton:
-        return new QRadioButton(caption, parent);
-    case ControlKind::ComboBox:
-        return new QComboBox(parent);
-    case ControlKind::CheckBox:
-        return new QCheckBox(caption, parent);
-    }
-    return nullptr;
-}
-
-// A colour as a screen reader says it, after what it colours.
-QString ColorName(const char* what, Color color)
-{
-    return QString::fromUtf8(what) + QStringLiteral(": ") + ToQColor(color).name(QColor::HexRgb).toUpper();
-}
-
-// The labels that name a control beside them, by caption, and the control
-// each names.
-struct LabelFor {
-    const char* caption;
-    const char* idName;
-};
-constexpr LabelFor kLabelsFor[] = {
-    { "変換する文：", "IDC_SOURCE_TEXT" },
-    { "プレビュー：", "IDC_PREVIEW" },
-    { "非変換文字のフォント：", "IDC_FALLBACK_FONT" },
-    { "文字色", "IDC_TEXT_COLOR" },
-    { "背景色", "IDC_BACK_COLOR" },
-};
 
 } // namespace
 
@@ -135,33 +65,7 @@ CFontImageDlg::~CFontImageDlg() = default;
 
 void CFontImageDlg::CreateControls()
 {
-    const CDialogUnits units(font());
-    // Every control that can take the focus joins the focus chain in
-    // template order, tab stop or not, so that Tab goes on in that order
-    // from a radio button too.
-    QWidget* previousInChain = nullptr;
-    for (const ControlTemplate& control : kMainDialogControls) {
-        QWidget* widget = CreateControl(control, this);
-        widget->setObjectName(QString::fromLatin1(control.idName));
-        widget->setProperty("controlId", control.id);
-        QRect rect = units.ToPixels(control.x, control.y, control.cx, control.cy);
-        if (control.kind == ControlKind::ComboBox)
-            rect.setHeight(widget->sizeHint().height());
-        // The stand-in faces set kana wider than the font the template was
-        // drawn with; a label grows to the right rather than lose its end.
-        if (control.kind == ControlKind::Label)
-            rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
-        widget->setGeometry(rect);
-        if (widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (!control.tabStop) {
-            // Reached by a click or, for the radio buttons, the arrow keys; never by Tab.
-            widget->setFocusPolicy(Qt::ClickFocus);
-        }
-        if (previousInChain)
-            QWidget::setTabOrder(previousInChain, widget);
-        previousInChain = widget;
-    }
+    CreateDialogControls(*this);
 
     m_btnClose = findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
     m_editSourceText = findChild<CSourceTextEdit*>(QStringLiteral("IDC_SOURCE_TEXT"));
@@ -182,25 +86,10 @@ void CFontImageDlg::CreateControls()
     onClick("IDC_RESET_DEFAULTS", &CFontImageDlg::OnResetDefaults);
     onClick("IDC_SAVE", &CFontImageDlg::OnSave);
 
-    NameControls();
-}
-
-void CFontImageDlg::NameControls()
-{
-    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("IDC_STATIC"), Qt::FindDirectChildrenOnly)) {
-        for (const LabelFor& labelFor : kLabelsFor) {
-            if (label->text() == QString::fromUtf8(labelFor.caption))
-                label->setBuddy(findChild<QWidget*>(QString::fromLatin1(labelFor.idName)));
-        }
-    }
-    // The list it opens is read on its own too.
-    m_cboFallbackFont->view()->setAccessibleName(QStringLiteral("非変換文字のフォント："));
+    NameDialogControls(*this);
     // A drop-down list keeps a request for a menu that it has none for, so
     // it is handed on to the window, as other controls pass it up.
     m_cboFallbackFont->installEventFilter(this);
-    // Two buttons that both say "...": each is named for what it chooses.
-    findChild<QPushButton*>(QStringLiteral("IDC_TEXT_COLOR"))->setAccessibleName(QStringLiteral("文字色を選ぶ…"));
-    findChild<QPushButton*>(QStringLiteral("IDC_BACK_COLOR"))->setAccessibleName(QStringLiteral("背景色を選ぶ…"));
 }
 
 void CFontImageDlg::CreatePreviewMenu()
@@ -226,11 +115,9 @@ void CFontImageDlg::ShowOutputScale()
 
 void CFontImageDlg::DescribePreview()
 {
-    m_preview->setAccessibleName(m_canvas.IsNull()
-            ? QStringLiteral("画像はまだありません")
-            : QStringLiteral("生成した画像: %1 × %2").arg(m_nPictureWidth).arg(m_nPictureHeight));
-    m_preview->setAccessibleDescription(QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(OutputScale())
-        + (TransparentBackground() ? QStringLiteral("、背景: 透明") : QStringLiteral("、背景: 不透明")));
+    const std::optional<QSize> picture = m_canvas.IsNull() ? std::nullopt : std::optional(QSize(m_nPictureWidth, m_nPictureHeight));
+    m_preview->setAccessibleName(PreviewName(picture));
+    m_preview->setAccessibleDescription(PreviewDescription(OutputScale(), TransparentBackground()));
 }
 
 int CFontImageDlg::OutputScale() const
@@ -271,40 +158,31 @@ void CFontImageDlg::ShowPicture()
 void CFontImageDlg::OnCopyPicture()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return;
     }
-    QGuiApplication::clipboard()->setMimeData(PictureMimeData(OutputPicture()).release());
+    CopyPicture(OutputPicture());
 }
 
 std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return nullptr;
     }
     const CRgbaPicture picture = OutputPicture();
     const Saved<QString> path = m_dragFiles.Write(picture, Cp932ToUtf8(m_strSourceText));
     if (!path) {
-        ShowMessage(SaveErrorMessage(path.error()));
+        ShowMessage(this, SaveErrorMessage(path.error()));
         return nullptr;
     }
-    std::unique_ptr<QMimeData> data = PictureMimeData(picture);
-    data->setUrls({ QUrl::fromLocalFile(*path) });
-    return data;
+    return PictureDragData(picture, *path);
 }
 
 void CFontImageDlg::OnDragPicture()
 {
-    std::unique_ptr<QMimeData> data = MakeDragData();
-    if (!data)
-        return;
-    auto* drag = new QDrag(m_preview);
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    drag->setPixmap(QPixmap::fromImage(image));
-    drag->setHotSpot(QPoint(std::min(image.width(), 8), std::min(image.height(), 8)));
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction);
+    if (std::unique_ptr<QMimeData> data = MakeDragData())
+        DragPicture(*m_preview, std::move(data));
 }
 
 void CFontImageDlg::OnInitDialog()
@@ -333,7 +211,7 @@ bool CFontImageDlg::DoDataExchange(bool saveAndValidate)
     // The bytes of a text over the limit too: it is said to be so, and drawn all the same.
     m_strSourceText = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
     if (m_strSourceText.size() > kMaxSourceTextBytes) {
-        ShowMessage(MaxCharsMessage().toStdString());
+        ShowMessage(this, MaxCharsMessage().toStdString());
         return false;
     }
     return true;
@@ -350,8 +228,8 @@ void CFontImageDlg::FillFontList()
     // Once the window is up, so that the message has something to stand over.
     if (faces.empty()) {
         QTimer::singleShot(0, this, [this] {
-            ShowMessage("No installed font can draw Japanese, so kanapix's captions show as empty boxes. Install a "
-                        "Japanese font, such as fonts-ipafont-gothic. Until then, text of kana alone still makes pictures.");
+            ShowMessage(this, "No installed font can draw Japanese, so kanapix's captions show as empty boxes. Install a "
+                              "Japanese font, such as fonts-ipafont-gothic. Until then, text of kana alone still makes pictures.");
         });
     }
 }
@@ -363,7 +241,7 @@ void CFontImageDlg::OnGenerate()
     const std::string face = m_cboFallbackFont->currentIndex() >= 0 ? m_cboFallbackFont->currentText().toStdString() : std::string();
     const std::string typed = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
     if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(typed, face, m_btnBold->isChecked())) {
-        ShowMessage(NoFontDrawsMessage(*missing));
+        ShowMessage(this, NoFontDrawsMessage(*missing));
         return;
     }
 
@@ -385,7 +263,7 @@ void CFontImageDlg::OnGenerate()
     GenerationResult result = GeneratePicture(input, [this](const std::string& message, const CDibCanvas& canvas) {
         // While the message is up the preview shows the canvas as it stands.
         m_preview->ShowCanvas(&canvas);
-        ShowMessage(message);
+        ShowMessage(this, message);
         m_preview->ShowNothing();
     });
     m_nPictureWidth = result.nPictureWidth;
@@ -403,7 +281,7 @@ void CFontImageDlg::OnGenerate()
 
 void CFontImageDlg::OnTextColor()
 {
-    if (const std::optional<Color> chosen = ChooseColor(m_textColor)) {
+    if (const std::optional<Color> chosen = ChooseColor(this, m_textColor)) {
         m_textColor = *chosen;
         DrawTextSwatch();
     }
@@ -411,7 +289,7 @@ void CFontImageDlg::OnTextColor()
 
 void CFontImageDlg::OnBackColor()
 {
-    if (const std::optional<Color> chosen = ChooseColor(m_backColor)) {
+    if (const std::optional<Color> chosen = ChooseColor(this, m_backColor)) {
         m_backColor = *chosen;
         DrawBackSwatch();
     }
@@ -428,22 +306,22 @@ void CFontImageDlg::OnResetDefaults()
 void CFontImageDlg::DrawTextSwatch()
 {
     m_textSwatch->SetColor(m_textColor);
-    m_textSwatch->setAccessibleName(ColorName("文字色", m_textColor));
+    m_textSwatch->setAccessibleName(SwatchName("文字色", m_textColor));
 }
 
 void CFontImageDlg::DrawBackSwatch()
 {
     m_backSwatch->SetColor(m_backColor);
-    m_backSwatch->setAccessibleName(ColorName("背景色", m_backColor));
+    m_backSwatch->setAccessibleName(SwatchName("背景色", m_backColor));
 }
 
 void CFontImageDlg::OnSave()
 {
     if (m_canvas.IsNull()) {
-        ShowMessage(kMessageNoPicture);
+        ShowMessage(this, kMessageNoPicture);
         return;
     }
-    const QString path = ChooseSavePath(m_radioPng->isChecked());
+    const QString path = ChooseSavePath(this, m_strSaveFolder, m_radioPng->isChecked());
     if (path.isEmpty())
         return;
     // A named pipe that nobody reads would hang the window: refused instead.
@@ -453,7 +331,7 @@ void CFontImageDlg::OnSave()
     if (saved)
         m_strSaveFolder = QFileInfo(path).absolutePath();
     else
-        ShowMessage(SaveErrorMessage(saved.error()));
+        ShowMessage(this, SaveErrorMessage(saved.error()));
 }
 
 void CFontImageDlg::OnOK()
@@ -467,14 +345,8 @@ void CFontImageDlg::accept()
 
 void CFontImageDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 asks for the focused control's menu, as the Menu key does;
-    // Qt's platforms turn only the Menu key into that request. A control
-    // without a menu of its own passes it on to the window.
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        QWidget* target = focusWidget() ? focusWidget() : this;
-        const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), event->modifiers());
-        QApplication::sendEvent(target, &request);
+    // A control without a menu of its own passes the request on to the window.
+    if (SendMenuRequest(*this, *event)) {
         event->accept();
         return;
     }
@@ -510,11 +382,7 @@ void CFontImageDlg::showEvent(QShowEvent* event)
 {
     // Placed before QDialog sees the event: its own placement guesses a
     // frame of 10 x 40 pixels and puts the window off centre.
-    if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
-        CentreOnScreen({});
-        m_centreWhenFramed = true;
-        windowHandle()->installEventFilter(this);
-    }
+    m_centring.Showing(*event);
     QDialog::showEvent(event);
 }
 
@@ -526,59 +394,7 @@ bool CFontImageDlg::eventFilter(QObject* watched, QEvent* event)
         contextMenuEvent(request);
         return request->isAccepted();
     }
-    QWindow* window = windowHandle();
-    if (m_centreWhenFramed && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-        // A window manager has framed the window by now: centre the frame.
-        m_centreWhenFramed = false;
-        window->removeEventFilter(this);
-        const QMargins frame = window->frameMargins();
-        if (!frame.isNull())
-            CentreOnScreen(frame);
-    }
     return QDialog::eventFilter(watched, event);
-}
-
-void CFontImageDlg::CentreOnScreen(const QMargins& frame)
-{
-    const QRect available = screen()->availableGeometry();
-    const QSize outer = size().grownBy(frame);
-    const QPoint frameTopLeft(available.x() + (available.width() - outer.width()) / 2,
-        available.y() + (available.height() - outer.height()) / 2);
-    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
-}
-
-void CFontImageDlg::ShowMessage(const std::string& message)
-{
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(message),
-        QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-std::optional<Color> CFontImageDlg::ChooseColor(Color current)
-{
-    QColorDialog dialog(ToQColor(current), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return FromQColor(dialog.selectedColor());
-}
-
-QString CFontImageDlg::ChooseSavePath(bool png)
-{
-    // The desktop's own dialog where Qt's platform theme or the portal
-    // offers one; Qt's own, made readable, elsewhere. The folder is given at
-    // construction, so that the dialog never starts reading the folder Qt
-    // itself remembers.
-    QFileDialog dialog(this, QString(), m_strSaveFolder.isEmpty() ? QDir::currentPath() : m_strSaveFolder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("bmp"));
-    dialog.setNameFilter(png ? QStringLiteral("PNG画像ファイル(*.png)") : QStringLiteral("BMP画像ファイル(*.bmp)"));
-    MakeFileDialogReadable(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace kanapix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PictureTransfer.h"
+#include "app/WindowCentring.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
 #include "render/OutputPicture.h"
@@ -9,7 +10,6 @@
 #include <QIcon>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -79,15 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The dialogs the commands open, all modal and owned by this dialog.
-    void ShowMessage(const std::string& message);
-    std::optional<Color> ChooseColor(Color current);
-    // Empty when the user cancels.
-    QString ChooseSavePath(bool png);
-
     void CreateControls();
-    // Names and labels for screen readers where the captions do not give them.
-    void NameControls();
     void CreatePreviewMenu();
     // The preview of the current picture, over a checkerboard when its
     // background is to be transparent.
@@ -103,9 +95,6 @@ private:
     void FillFontList();
     void DrawTextSwatch();
     void DrawBackSwatch();
-    // Puts the window, within a frame of the given margins, in the middle
-    // of its screen.
-    void CentreOnScreen(const QMargins& frame);
 
     QIcon m_hIcon;
     std::string m_strSourceText;
@@ -128,8 +117,7 @@ private:
     QPushButton* m_btnClose { nullptr };
     CPreviewMenu* m_previewMenu { nullptr };
     CDragFiles m_dragFiles;
-    // The window manager's frame is known only once the window is mapped.
-    bool m_centreWhenFramed { false };
+    CWindowCentring m_centring { *this };
     // Where the save dialog opens: the folder of the last picture saved,
     // for as long as the window lives; empty for the working directory.
     QString m_strSaveFolder;

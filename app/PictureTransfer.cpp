@@ -5,11 +5,17 @@
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kanapix {
@@ -22,6 +28,28 @@ std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture)
     if (const Saved<std::vector<uint8_t>> png = EncodePng(picture))
         data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size())));
     return data;
+}
+
+void CopyPicture(const CRgbaPicture& picture)
+{
+    QGuiApplication::clipboard()->setMimeData(PictureMimeData(picture).release());
+}
+
+std::unique_ptr<QMimeData> PictureDragData(const CRgbaPicture& picture, const QString& file)
+{
+    std::unique_ptr<QMimeData> data = PictureMimeData(picture);
+    data->setUrls({ QUrl::fromLocalFile(file) });
+    return data;
+}
+
+void DragPicture(QWidget& source, std::unique_ptr<QMimeData> data)
+{
+    auto* drag = new QDrag(&source);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    drag->setPixmap(QPixmap::fromImage(image));
+    drag->setHotSpot(QPoint(std::min(image.width(), 8), std::min(image.height(), 8)));
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction);
 }
 
 CDragFiles::CDragFiles() = default;

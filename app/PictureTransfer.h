@@ -13,12 +13,21 @@
 
 class QMimeData;
 class QTemporaryDir;
+class QWidget;
 
 namespace kanapix {
 
 // The picture as an image and as PNG data, which chat programs and image
 // editors prefer: it keeps the alpha as it is and the size exact.
 std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture);
+
+void CopyPicture(const CRgbaPicture& picture);
+
+// What a drag carries: the picture as PictureMimeData gives it, and the
+// file that holds it (CDragFiles).
+std::unique_ptr<QMimeData> PictureDragData(const CRgbaPicture& picture, const QString& file);
+// Returns once the data is dropped or the drag given up.
+void DragPicture(QWidget& source, std::unique_ptr<QMimeData> data);
 
 // The files that drags carry: a folder of the program's own, made at the
 // first drag and kept until the window goes, since a file manager or a
