@@ -181,24 +181,34 @@ Saved<> WriteStream(const std::string& target, std::span<const uint8_t> bytes, C
     return outcome;
 }
 
+// Why old, what stands at target, may not be replaced by a rename; 0 when it may.
+int RefusalToReplace(const std::string& target, const struct stat& old, CFileSystem& fileSystem)
+{
+    if (S_ISDIR(old.st_mode))
+        return EISDIR;
+    // The rename would put a regular file in the place of a device or a FIFO.
+    if (!S_ISREG(old.st_mode))
+        return EEXIST;
+    // The rename needs only the folder's permission, so it would replace a
+    // file the user may not write. Root may write any file: one without any
+    // write bit is read-only on purpose, and is kept for root too.
+    if ((old.st_mode & 0222) == 0)
+        return EACCES;
+    if (fileSystem.Access(target, W_OK) != 0)
+        return errno;
+    return 0;
+}
+
 // WriteFileAtomically once the links are followed to target and it was
 // looked at: exists says whether old holds what stands there.
 int WriteResolvedAtomically(const std::string& target, bool exists, const struct stat& old, std::span<const uint8_t> bytes,
     CFileSystem& fileSystem, mode_t newFileMode)
 {
-    if (exists && S_ISDIR(old.st_mode))
-        return EISDIR;
-    // The rename would put a regular file in the place of a device or a FIFO.
-    if (exists && !S_ISREG(old.st_mode))
-        return EEXIST;
     const bool replacing = exists;
-    // The rename needs only the folder's permission, so it would replace a
-    // file the user may not write. Root may write any file: one without any
-    // write bit is read-only on purpose, and is kept for root too.
-    if (replacing && (old.st_mode & 0222) == 0)
-        return EACCES;
-    if (replacing && fileSystem.Access(target, W_OK) != 0)
-        return errno;
+    if (replacing) {
+        if (const int refusal = RefusalToReplace(target, old, fileSystem))
+            return refusal;
+    }
 
     std::string temporary;
     int fd = -1;

@@ -74,6 +74,44 @@ std::string NoFontDrawsMessage(char32_t character)
         + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。" + kMessageEnding;
 }
 
+namespace {
+
+// Where the next character goes, and how far right the lines so far reached.
+struct Pen {
+    int x { kMargin };
+    int lineTop { kMargin };
+    int pictureWidth { 0 };
+};
+
+// Draws one character at the pen and moves the pen past it; false when it
+// runs past the right limit (a glyph is drawn first and found too wide
+// after, a fallback character is measured first and not drawn).
+bool DrawAtPen(CDibCanvas& canvas, CFallbackFont& fallback, std::string_view character, Pen& pen, const GenerationInput& input)
+{
+    int voicingMark = 0;
+    const int glyph = LookupGlyph(character, voicingMark);
+    if (glyph == 0) {
+        const int width = fallback.MeasureCharacter(character);
+        if (pen.x + width > kRightLimit)
+            return false;
+        fallback.DrawCharacter(canvas, pen.x, pen.lineTop - kFallbackLift, character, input.textColor, input.backColor);
+        pen.x += width;
+        return true;
+    }
+    pen.x += DrawGlyph(canvas, glyph, pen.x, pen.lineTop, input.textColor);
+    if (pen.x > kRightLimit)
+        return false;
+    if (voicingMark != 0) {
+        const int mark = voicingMark == 1 ? kVoicedMarkGlyph : kSemiVoicedMarkGlyph;
+        pen.x += DrawGlyph(canvas, mark, pen.x, pen.lineTop, input.textColor);
+        if (pen.x > kRightLimit)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)
 {
     GenerationResult result;
@@ -85,50 +123,22 @@ GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink
     CFallbackFont fallback(input.fallbackFace.empty() ? kDefaultFallbackFace : input.fallbackFace, input.bold);
 
     const std::string& text = input.sourceText;
-    size_t index = 0;
-    int penX = kMargin;
-    int lineTop = kMargin;
-    int pictureWidth = 0;
+    Pen pen;
     bool failed = false;
-
-    while (index < text.size() && !failed) {
+    for (size_t index = 0; index < text.size() && !failed;) {
         const SourceStep step = NextStep(text, index);
-        if (step.lineBreak) {
-            pictureWidth = std::max(pictureWidth, penX);
-            penX = kMargin;
-            lineTop += kLinePitch;
-            if (lineTop > kBottomLimit)
-                failed = true;
+        if (!step.lineBreak) {
+            failed = !DrawAtPen(canvas, fallback, step.character, pen, input);
             continue;
         }
-        const std::string_view character = step.character;
-
-        int voicingMark = 0;
-        const int glyph = LookupGlyph(character, voicingMark);
-        if (glyph == 0) {
-            const int width = fallback.MeasureCharacter(character);
-            if (penX + width > kRightLimit) {
-                failed = true;
-            } else {
-                fallback.DrawCharacter(canvas, penX, lineTop - kFallbackLift, character, input.textColor, input.backColor);
-                penX += width;
-            }
-            continue;
-        }
-        penX += DrawGlyph(canvas, glyph, penX, lineTop, input.textColor);
-        if (penX > kRightLimit) {
-            failed = true;
-        } else if (voicingMark != 0) {
-            const int mark = voicingMark == 1 ? kVoicedMarkGlyph : kSemiVoicedMarkGlyph;
-            penX += DrawGlyph(canvas, mark, penX, lineTop, input.textColor);
-            if (penX > kRightLimit)
-                failed = true;
-        }
+        pen.pictureWidth = std::max(pen.pictureWidth, pen.x);
+        pen.x = kMargin;
+        pen.lineTop += kLinePitch;
+        failed = pen.lineTop > kBottomLimit;
     }
 
-    pictureWidth = std::max(pictureWidth, penX);
-    result.nPictureHeight = lineTop + kLinePitch - 1;
-    result.nPictureWidth = pictureWidth - 1;
+    result.nPictureHeight = pen.lineTop + kLinePitch - 1;
+    result.nPictureWidth = std::max(pen.pictureWidth, pen.x) - 1;
 
     const auto tell = [&](const char* message) {
         result.messages.emplace_back(message);
