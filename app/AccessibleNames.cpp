@@ -54,9 +54,14 @@ QString PreviewName(std::optional<QSize> picture)
                    : QStringLiteral("画像はまだありません");
 }
 
+QString PreviewScale(int scale)
+{
+    return QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(scale);
+}
+
 QString PreviewDescription(int scale, bool transparent)
 {
-    return QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(scale)
+    return PreviewScale(scale)
         + (transparent ? QStringLiteral("、背景: 透明") : QStringLiteral("、背景: 不透明"));
 }
 

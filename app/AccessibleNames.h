@@ -26,5 +26,7 @@ QString SwatchName(const char* what, Color color);
 // saved with.
 QString PreviewName(std::optional<QSize> picture);
 QString PreviewDescription(int scale, bool transparent);
+// The scale as the preview's tooltip and description say it: 「拡大: 2×」.
+QString PreviewScale(int scale);
 
 } // namespace kanapix

@@ -109,7 +109,7 @@ void CFontImageDlg::CreatePreviewMenu()
 
 void CFontImageDlg::ShowOutputScale()
 {
-    m_preview->setToolTip(QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(OutputScale()));
+    m_preview->setToolTip(PreviewScale(OutputScale()));
     DescribePreview();
 }
 
