@@ -10,15 +10,6 @@ namespace kanapix {
 
 namespace {
 
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The name as wide characters, Latin letters (ASCII and full-width) in lower case.
 std::wstring FoldedName(const std::string& utf8)
 {
@@ -39,7 +30,7 @@ std::wstring FoldedName(const std::string& utf8)
 
 FaceKind KindOf(std::string_view name)
 {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = AsciiLowercase(name);
     const auto has = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
     const bool mincho = has("明朝") || has("mincho") || (has("serif") && !has("sans"));
 
@@ -66,7 +57,7 @@ FaceKind KindOf(std::string_view name)
 
 std::string FamilyKey(std::string_view family)
 {
-    std::string key = LowerAscii(family);
+    std::string key = AsciiLowercase(family);
     std::erase(key, ' ');
     return key;
 }
