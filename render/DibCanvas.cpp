@@ -1,6 +1,7 @@
 #include "render/DibCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 
@@ -38,18 +39,6 @@ std::span<const Color> CDibCanvas::Row(int y) const
     return { m_pixels.data() + Index(0, y), static_cast<size_t>(m_width) };
 }
 
-Color CDibCanvas::GetPixel(int x, int y) const
-{
-    assert(x >= 0 && y >= 0 && x < m_width && y < m_height);
-    return m_pixels[Index(x, y)];
-}
-
-void CDibCanvas::SetPixel(int x, int y, Color color)
-{
-    assert(x >= 0 && y >= 0 && x < m_width && y < m_height && RgbOf(color) <= 0xFFFFFF);
-    m_pixels[Index(x, y)] = color;
-}
-
 void CDibCanvas::FillRect(int left, int top, int right, int bottom, Color color)
 {
     assert(RgbOf(color) <= 0xFFFFFF);
@@ -59,8 +48,12 @@ void CDibCanvas::FillRect(int left, int top, int right, int bottom, Color color)
     bottom = std::min(bottom, m_height);
     if (left >= right || top >= bottom)
         return;
-    for (int y = top; y < bottom; ++y)
-        std::fill_n(m_pixels.begin() + static_cast<ptrdiff_t>(Index(left, y)), right - left, color);
+    // The first row pixel by pixel, every further row as a copy of it: a copy
+    // is a memmove, several times faster than filling a word at a time.
+    Color* const first = m_pixels.data() + Index(left, top);
+    std::fill_n(first, right - left, color);
+    for (int y = top + 1; y < bottom; ++y)
+        std::copy_n(first, right - left, m_pixels.data() + Index(left, y));
 }
 
 void CDibCanvas::CopyTo(CDibCanvas& destination, int dstX, int dstY, int width, int height, int srcX, int srcY) const
@@ -81,21 +74,32 @@ void CDibCanvas::CopyTo(CDibCanvas& destination, int dstX, int dstY, int width, 
             destination.m_pixels.begin() + static_cast<ptrdiff_t>(destination.Index(dstX, dstY + row)));
 }
 
-void CDibCanvas::MaskRow(int x, int y, uint32_t columns, Color keep, Color add)
+void CDibCanvas::MaskRows(int x, int y, std::span<const uint32_t> rows, Color keep, Color add)
 {
-    if (y < 0 || y >= m_height)
-        return;
+    // The columns that lie on the canvas.
+    uint32_t inside = ~0u;
     if (x < 0)
-        columns &= x <= -32 ? 0u : ~0u >> -x;
-    const int inside = std::max(0, m_width - x);
-    if (inside < 32)
-        columns &= ~(~0u >> inside);
-    Color* const row = m_pixels.data() + Index(0, y);
-    while (columns != 0) {
-        const int column = std::countl_zero(columns);
-        columns &= ~(0x80000000u >> column);
-        Color& pixel = row[x + column];
-        pixel = Color { (RgbOf(pixel) & RgbOf(keep)) | RgbOf(add) };
+        inside &= x <= -32 ? 0u : ~0u >> -x;
+    if (const int room = std::max(0, m_width - x); room < 32)
+        inside &= ~(~0u >> room);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const int at = y + static_cast<int>(row);
+        if (at < 0 || at >= m_height)
+            continue;
+        // The columns first, then the pixels: in one loop the bit scan can
+        // wait on the pixel before it (BSR keeps its destination when the
+        // input is zero, so it depends on it), which halves the speed.
+        std::array<int, 32> columns;
+        size_t count = 0;
+        for (uint32_t bits = rows[row] & inside; bits != 0; ++count) {
+            columns[count] = std::countl_zero(bits);
+            bits &= ~(0x80000000u >> columns[count]);
+        }
+        Color* const line = m_pixels.data() + Index(0, at) + x;
+        for (size_t i = 0; i < count; ++i) {
+            Color& pixel = line[columns[i]];
+            pixel = Color { (RgbOf(pixel) & RgbOf(keep)) | RgbOf(add) };
+        }
     }
 }
 

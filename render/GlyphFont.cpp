@@ -13,13 +13,14 @@ namespace kanapix {
 
 namespace {
 
-// A glyph bitmap decoded once for drawing: per row, the paper pixels as bits,
-// the leftmost pixel in the highest bit.
+// A glyph bitmap decoded once for drawing: per row, its pixels as bits, the
+// leftmost pixel in the highest bit.
 struct DecodedGlyph {
     int width { 0 };
     bool drawable { false };
-    std::array<uint32_t, 32> paperRows {};
     int rows { 0 };
+    // For each entry of the colour table, the pixels that select it, row by row.
+    std::array<std::array<uint32_t, 32>, 2> pixelRows {};
     std::array<Color, 2> colors {};
 };
 
@@ -33,7 +34,7 @@ std::array<DecodedGlyph, kGlyphCount> DecodeGlyphs()
             continue;
         glyph.width = bitmap.GetWidth();
         glyph.rows = bitmap.GetHeight();
-        glyph.drawable = glyph.width <= 32 && glyph.rows <= static_cast<int>(glyph.paperRows.size());
+        glyph.drawable = glyph.width <= 32 && glyph.rows <= static_cast<int>(glyph.pixelRows[0].size());
         if (!glyph.drawable)
             continue;
         // A row of at most 32 pixels is one 4-byte word, leftmost pixel in the top bit.
@@ -42,7 +43,8 @@ std::array<DecodedGlyph, kGlyphCount> DecodeGlyphs()
             const std::span<const uint8_t> bits = bitmap.Row(row);
             const uint32_t word = static_cast<uint32_t>(bits[0]) << 24 | static_cast<uint32_t>(bits[1]) << 16
                 | static_cast<uint32_t>(bits[2]) << 8 | bits[3];
-            glyph.paperRows[static_cast<size_t>(row)] = word & columns;
+            glyph.pixelRows[0][static_cast<size_t>(row)] = ~word & columns;
+            glyph.pixelRows[1][static_cast<size_t>(row)] = word & columns;
         }
         glyph.colors = { bitmap.GetColorTableEntry(0), bitmap.GetColorTableEntry(1) };
     }
@@ -65,16 +67,12 @@ int DrawGlyph(CDibCanvas& canvas, int glyphId, int x, int y, Color textColor)
     // the glyph's table entry: with its black and white table, ink becomes the
     // text colour and paper shows the canvas through. An entry of white changes
     // nothing, so its pixels are passed over.
-    const uint32_t columns = width == 32 ? ~0u : ~(~0u >> width);
     for (size_t index = 0; index < 2; ++index) {
         const Color keep = glyph.colors[index];
         if (keep == kWhite)
             continue;
         const Color add = ColorFromRgb(RgbOf(textColor) & ~RgbOf(keep));
-        for (int row = 0; row < glyph.rows; ++row) {
-            const uint32_t paper = glyph.paperRows[static_cast<size_t>(row)];
-            canvas.MaskRow(x, y + row, (index == 1 ? paper : ~paper) & columns, keep, add);
-        }
+        canvas.MaskRows(x, y, std::span(glyph.pixelRows[index]).first(static_cast<size_t>(glyph.rows)), keep, add);
     }
     return width + 2;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace kanapix {
@@ -50,23 +51,24 @@ TEST(DibCanvas, FillAndCopyAreClippedToBothCanvases)
 
 TEST(DibCanvas, MasksRowsOfGlyphPixelsWithinTheCanvas)
 {
-    // A 6 x 2 canvas, grey; each case sets the bits of columns from the top bit down.
+    // A 6 x 3 canvas, grey; each case masks two rows, the first row's bits
+    // given, the second's the first's shifted one column right.
     struct Case {
         const char* what;
         int x;
         int y;
         uint32_t columns;
-        const char* row; // 'K' where the pixel became (grey AND keep) OR add
+        std::array<const char*, 3> rows; // 'K' where the pixel became (grey AND keep) OR add
     };
     const Case cases[] = {
-        { "inside", 1, 0, 0xA0000000, ".K.K.." },
-        { "partly left of the canvas", -2, 0, 0xF0000000, "KK...." },
-        { "partly right of the canvas", 4, 1, 0xFFFFFFFF, "....KK" },
-        { "all 32 bits from the left edge", -26, 1, 0xFFFFFFFF, "KKKKKK" },
-        { "wholly left", -32, 0, 0xFFFFFFFF, "......" },
-        { "wholly right", 6, 0, 0xFFFFFFFF, "......" },
-        { "above", 0, -1, 0xFFFFFFFF, "......" },
-        { "below", 0, 2, 0xFFFFFFFF, "......" },
+        { "inside", 1, 0, 0xA0000000, { ".K.K..", "..K.K.", "......" } },
+        { "partly left of the canvas", -2, 1, 0xF0000000, { "......", "KK....", "KKK..." } },
+        { "partly right of the canvas", 4, 0, 0xFFFFFFFF, { "....KK", ".....K", "......" } },
+        { "all 32 bits from the left edge", -26, 0, 0xFFFFFFFF, { "KKKKKK", "KKKKKK", "......" } },
+        { "wholly left", -32, 0, 0xFFFFFFFF, { "......", "......", "......" } },
+        { "wholly right", 6, 0, 0xFFFFFFFF, { "......", "......", "......" } },
+        { "partly above", 0, -1, 0xC0000000, { ".KK...", "......", "......" } },
+        { "partly below", 0, 2, 0xC0000000, { "......", "......", "KK...." } },
     };
     const Color grey = MakeColor(0x80, 0x80, 0x80);
     const Color keep = MakeColor(0x0F, 0xF0, 0x00);
@@ -74,13 +76,13 @@ TEST(DibCanvas, MasksRowsOfGlyphPixelsWithinTheCanvas)
     const Color masked = MakeColor(0x01, 0x82, 0x03);
     for (const Case& c : cases) {
         CDibCanvas canvas;
-        ASSERT_TRUE(canvas.Create(6, 2));
-        canvas.FillRect(0, 0, 6, 2, grey);
-        canvas.MaskRow(c.x, c.y, c.columns, keep, add);
-        const int row = c.y == 1 ? 1 : 0;
-        for (int y = 0; y < 2; ++y)
+        ASSERT_TRUE(canvas.Create(6, 3));
+        canvas.FillRect(0, 0, 6, 3, grey);
+        const uint32_t rows[] = { c.columns, c.columns >> 1 };
+        canvas.MaskRows(c.x, c.y, rows, keep, add);
+        for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 6; ++x)
-                EXPECT_EQ(canvas.GetPixel(x, y), y == row && c.row[x] == 'K' ? masked : grey) << c.what << " at " << x << "," << y;
+                EXPECT_EQ(canvas.GetPixel(x, y), c.rows[static_cast<size_t>(y)][x] == 'K' ? masked : grey) << c.what << " at " << x << "," << y;
     }
 }
 
