@@ -95,9 +95,9 @@ void CDibCanvas::MaskRows(int x, int y, std::span<const uint32_t> rows, Color ke
             columns[count] = std::countl_zero(bits);
             bits &= ~(0x80000000u >> columns[count]);
         }
-        Color* const line = m_pixels.data() + Index(0, at) + x;
+        Color* const line = m_pixels.data() + Index(0, at);
         for (size_t i = 0; i < count; ++i) {
-            Color& pixel = line[columns[i]];
+            Color& pixel = line[x + columns[i]];
             pixel = Color { (RgbOf(pixel) & RgbOf(keep)) | RgbOf(add) };
         }
     }
