@@ -225,14 +225,13 @@ public:
             parsed = ParseBatchLine(read.text);
         if (!parsed.error.empty()) {
             line.problems.push_back(std::move(parsed.error));
-        } else if (std::string problem = OutputFileProblem(parsed.output, m_options); !problem.empty()) {
-            line.problems.push_back(std::move(problem));
+        } else if (const Expected<ImageFormat, std::string> format = CheckOutputFile(parsed.output, m_options); !format) {
+            line.problems.push_back(format.error());
         } else {
             CRgbaPicture picture = m_maker.Make(parsed.text, line.problems);
             line.output = std::move(parsed.output);
-            // OutputFileProblem has made sure there is a format.
             if (picture.IsValid())
-                line.encoded = m_encoders.Encode(std::move(picture), *FormatForPath(line.output, m_options.format));
+                line.encoded = m_encoders.Encode(std::move(picture), *format);
         }
         // Enough lines ahead to keep every core busy, few enough to hold little memory.
         const size_t ahead = 2 * size_t { m_cores } + 2;

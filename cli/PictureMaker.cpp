@@ -109,14 +109,14 @@ std::string_view FirstLine(std::string_view message)
     return message.substr(0, message.find('\n'));
 }
 
-std::string OutputFileProblem(const std::string& path, const RenderOptions& options)
+Expected<ImageFormat, std::string> CheckOutputFile(const std::string& path, const RenderOptions& options)
 {
     const Saved<ImageFormat> format = FormatForPath(path, options.format);
     if (!format)
-        return NoFormatProblem(path);
+        return Unexpected(NoFormatProblem(path));
     if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))
-        return BmpProblem(path, options.transparent);
-    return {};
+        return Unexpected(BmpProblem(path, options.transparent));
+    return *format;
 }
 
 std::string SaveFailure(const SaveError& error, const std::string& path)

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "export/FileSystem.h"
+#include "render/Expected.h"
 #include "render/OutputPicture.h"
 
 #include <string>
@@ -25,9 +26,10 @@ void Complain(const std::string& what);
 // The sentence of a message of the window, without the lines after it.
 std::string_view FirstLine(std::string_view message);
 
-// Why the options cannot write to path (an extension other than .png or
-// .bmp, or transparency or a translucent colour in a BMP); empty when they can.
-std::string OutputFileProblem(const std::string& path, const RenderOptions& options);
+// The format the options write path in; or, in words, why they cannot (an
+// extension other than .png or .bmp, or transparency or a translucent
+// colour in a BMP).
+Expected<ImageFormat, std::string> CheckOutputFile(const std::string& path, const RenderOptions& options);
 
 struct SaveError;
 
@@ -47,7 +49,7 @@ public:
 
     // Make, then the picture written to path; false, with the reasons added
     // to problems, when no file was written. The caller has checked path
-    // with OutputFileProblem, whose words say more than a refused save's.
+    // with CheckOutputFile, whose words say more than a refused save's.
     bool Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems);
 
     // Keeps the face cache when something new was looked up; at most once a run.

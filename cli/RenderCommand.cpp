@@ -125,8 +125,8 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
     RenderOptions checked = options;
     if (toStandardOutput && !checked.format)
         checked.format = ImageFormat::Png;
-    if (const std::string problem = OutputFileProblem(options.output, checked); !problem.empty())
-        return UsageError(problem);
+    if (const Expected<ImageFormat, std::string> format = CheckOutputFile(options.output, checked); !format)
+        return UsageError(format.error());
     if (toStandardOutput && fileSystem.IsTerminal(STDOUT_FILENO))
         return UsageError(_("standard output is a terminal; redirect it, or give -o FILE"));
 
