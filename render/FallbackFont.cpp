@@ -6,7 +6,6 @@
 #include "render/TextEncoding.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace kanapix {
 
@@ -77,7 +76,6 @@ int CFallbackFont::MeasureCharacter(std::string_view character)
 
 void CFallbackFont::DrawCharacter(CDibCanvas& canvas, int x, int top, std::string_view character, Color text, Color back)
 {
-    assert(!canvas.IsNull());
     CFontEngine::Locked([&](CFontEngine& engine) {
         DrawCell(canvas, x, top, engine.Character(m_impl->Font(engine), Cp932CharToCodePoint(character)), text, back);
     });
