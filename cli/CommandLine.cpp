@@ -200,6 +200,9 @@ std::string CombinationProblem(RenderOptions& options, const Asked& asked)
                 : _("a translucent colour needs a text colour other than the background's; both are %1"),
             { color });
     }
+    // See-through letters show only against a background that can be seen.
+    if (options.textAlpha == 0 && (options.transparent || options.backAlpha == 0))
+        return _("fully transparent text on a transparent background leaves nothing to see; give the text or the background some opacity");
     if (asked.batch) {
         // Each line names its file and its text; one more of either would be a guess.
         if (!options.texts.empty())

@@ -128,15 +128,20 @@ PngRaster MakeIndexed(std::vector<uint8_t> numbers, uint8_t background, std::vec
 
 // The bits a pixel needs when every colour is a grey, as a greyscale image
 // (which needs no palette); 0 when some colour is not a grey, or when the
-// alphas are more than one fully transparent grey among opaque ones.
+// alphas are more than one fully transparent grey among opaque ones. tRNS
+// makes every pixel of the transparent grey's level transparent, so an
+// opaque pixel of that grey rules the form out too.
 int GreyDepthFor(const std::vector<Argb>& colors)
 {
     int depth = 1;
     int transparent = 0;
+    const auto transparentGrey = std::find_if(colors.begin(), colors.end(), [](Argb argb) { return !IsOpaque(argb); });
     for (const Argb argb : colors) {
         if (!IsGrey(argb))
             return 0;
         if (!IsOpaque(argb) && (AlphaOf(argb) != 0 || ++transparent > 1))
+            return 0;
+        if (IsOpaque(argb) && transparentGrey != colors.end() && ColorOf(argb) == ColorOf(*transparentGrey))
             return 0;
         // The depth whose levels include this one: 0 and 255 at 1 bit, steps of 85 at 2, of 17 at 4.
         const uint8_t level = BlueOf(ColorOf(argb));

@@ -262,6 +262,10 @@ TEST_F(RenderCliTest, WrongUsageExitsWithTwoAndWritesNothing)
         { { "--transparent", "--text-color", "#123", "--back-color", "112233", "-o", "a.png", "がい" },
             "--transparent needs a text colour other than the background's; both are #112233" },
         { { "--transparent", "--text-color", "#fff", "--batch", "-" }, "both are #FFFFFF" },
+        // Nothing would be left to see, as above.
+        { { "--transparent", "--text-color", "#00000000", "-o", "a.png", "がい" }, "leaves nothing to see" },
+        { { "--text-color", "#FFFFFF00", "--back-color", "transparent", "-o", "a.png", "がい" }, "leaves nothing to see" },
+        { { "--text-color", "#80808000", "--back-color", "#FFFFFF00", "--batch", "-" }, "leaves nothing to see" },
         { { "--format", "gif", "-o", "a.png", "がい" }, "--format wants png or bmp, not 'gif'" },
         { { "-o", "a.png", "がい", "--format" }, "--format needs a value" },
         { { "--format", "bmp", "--transparent", "-o", "-", "がい" }, "-: BMP cannot be transparent" },

@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 
 namespace kanapix {
 namespace {
@@ -114,6 +115,11 @@ TEST(PngWriter, KeepsTransparencyInTheSmallestFormThatHoldsIt)
         { "greys half see-through", 2, [](int i) { return i ? Argb { 0x80000000 } : Argb { 0x00FFFFFF }; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0, 0x80 } },
         { "two transparent greys", 3, [](int i) { return i == 2 ? Argb { 0xFF000000 } : MakeArgb(0, ColorFromRgb(0x111111u * static_cast<uint32_t>(i))); },
             PNG_COLOR_TYPE_PALETTE, 2, palette, { 0, 0 } },
+        // tRNS would make the opaque pixels of the transparent grey transparent too.
+        { "see-through letters on their own grey", 2, [](int i) { return i ? Argb { 0x00000000 } : Argb { 0xFF000000 }; }, PNG_COLOR_TYPE_PALETTE, 1, palette, { 0 } },
+        { "a transparent white among white and black", 3,
+            [](int i) { return std::array { Argb { 0xFFFFFFFF }, Argb { 0x00FFFFFF }, Argb { 0xFF000000 } }[static_cast<size_t>(i)]; },
+            PNG_COLOR_TYPE_PALETTE, 2, palette, { 0 } },
         { "300 greys and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x010101u * static_cast<uint32_t>(i / 2))); },
             PNG_COLOR_TYPE_GRAY_ALPHA, 8, alphaChannel, {} },
         { "300 colours and alphas", 300, [](int i) { return MakeArgb(static_cast<uint8_t>(i), ColorFromRgb(0x000080u + static_cast<uint32_t>(i) * 0x100)); },
