@@ -2,7 +2,8 @@
 
 // PngWriter: a picture as a PNG file, in memory.
 //
-//     std::vector<uint8_t> file = EncodePng(PrepareOutput(picture, options));
+//     if (const Saved<std::vector<uint8_t>> file = EncodePng(PrepareOutput(picture, options)))
+//         ... *file
 //
 // Writes the picture as a plain PNG
 // (IHDR, PLTE when there is a palette, tRNS when something is not opaque,
@@ -14,9 +15,10 @@
 //     left, except that those not opaque go first, their alphas in tRNS;
 //     but greyscale instead when every colour is a grey and the greys fit in
 //     as few bits (black text on white: no palette to store), with one fully
-//     transparent grey named in tRNS;
+//     transparent grey named in tRNS when no opaque pixel has that grey;
 //   - more colours: 8-bit truecolour (RGB), or with alpha grey + alpha or RGBA.
-// Rows go unfiltered through zlib at a middle level: within a tenth of what
+// Rows of 1 to 8 bits a pixel go unfiltered through zlib at a middle level,
+// truecolour rows with the filter chosen row by row: within a tenth of what
 // optipng -o7 makes of the same picture, at a small part of its cost.
 // The picture must be valid; fails only when memory runs out (ENOMEM).
 

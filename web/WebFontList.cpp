@@ -1,5 +1,5 @@
 // The font catalogue of the web build: the Japanese families the page found
-// the browser able to use (WebFonts.js measures them), in place of
+// the browser able to use (findFamilies in page.js measures them), in place of
 // fontconfig. The face list, the default rule (DefaultFaceRule.cpp) and the
 // fallback font above it are the desktop's.
 

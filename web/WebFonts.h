@@ -15,7 +15,7 @@ struct BrowserFamily {
     std::string css;
 };
 
-// What the page found (WebFonts.js); the catalogue answers from it.
+// What the page found (findFamilies in page.js); the catalogue answers from it.
 void SetBrowserFamilies(std::vector<BrowserFamily> families);
 
 } // namespace kanapix
