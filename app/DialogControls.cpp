@@ -1,10 +1,10 @@
 #include "app/DialogControls.h"
 
 #include "app/ColorSwatch.h"
-#include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
 #include "app/PreviewFrame.h"
 #include "app/SourceTextEdit.h"
+#include "dialog/DialogTemplate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

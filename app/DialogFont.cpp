@@ -1,6 +1,6 @@
 #include "app/DialogFont.h"
 
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 #include "render/FontList.h"
 
 #include <QFontDatabase>

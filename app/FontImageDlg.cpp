@@ -7,7 +7,6 @@
 #include "app/ColorSwatch.h"
 #include "app/DialogControls.h"
 #include "app/DialogFont.h"
-#include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
 #include "app/KeyboardMenu.h"
 #include "app/ModalDialogs.h"
@@ -15,7 +14,9 @@
 #include "app/PreviewFrame.h"
 #include "app/PreviewMenu.h"
 #include "app/SourceTextEdit.h"
-#include "app/SaveMessages.h"
+#include "dialog/DialogTemplate.h"
+#include "dialog/Messages.h"
+#include "dialog/SaveMessages.h"
 #include "export/SavePicture.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
@@ -260,10 +261,10 @@ void CFontImageDlg::OnGenerate()
     UpdateData(true);
     input.sourceText = m_strSourceText;
 
-    GenerationResult result = GeneratePicture(input, [this](const std::string& message, const CDibCanvas& canvas) {
+    GenerationResult result = GeneratePicture(input, [this](GenerationMessage message, const CDibCanvas& canvas) {
         // While the message is up the preview shows the canvas as it stands.
         m_preview->ShowCanvas(&canvas);
-        ShowMessage(this, message);
+        ShowMessage(this, GenerationSentence(message));
         m_preview->ShowNothing();
     });
     m_nPictureWidth = result.nPictureWidth;

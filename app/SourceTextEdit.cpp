@@ -1,5 +1,6 @@
 #include "app/SourceTextEdit.h"
 
+#include "dialog/Messages.h"
 #include "render/SourceText.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // dialog's controls (same kinds, captions and places, at fixed pixel
 // positions), nothing of kanapix behind it, ending as soon as it has been
 // painted for the first time, as kanapix_startup does.
-#include "app/DialogTemplate.h"
 #include "bench/FirstPaintExit.h"
+#include "dialog/DialogTemplate.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,15 +1,14 @@
 #include "cli/PictureMaker.h"
 
-#include "export/ImageFormat.h"
-#include "export/SavePicture.h"
 #include "cli/FaceCacheFile.h"
 #include "cli/Translation.h"
+#include "export/ImageFormat.h"
+#include "export/SavePicture.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
 #include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 
@@ -88,13 +87,15 @@ std::string BmpProblem(const std::string& path, bool transparent)
 }
 
 // What the layout told the window, as a line in the locale's language.
-std::string GenerationProblem(const std::string& message)
+std::string GenerationProblem(GenerationMessage message)
 {
-    if (message == kMessageLineTooWide)
+    switch (message) {
+    case GenerationMessage::LineTooWide:
         return _("a line is too wide for the picture; make the lines shorter");
-    if (message == kMessageNoSourceText)
-        return _("the text is empty");
-    return std::string(FirstLine(message));
+    case GenerationMessage::NoSourceText:
+        break;
+    }
+    return _("the text is empty");
 }
 
 } // namespace
@@ -102,11 +103,6 @@ std::string GenerationProblem(const std::string& message)
 void Complain(const std::string& what)
 {
     std::cerr << "kanapix-render: " << OneLineText(what) << '\n';
-}
-
-std::string_view FirstLine(std::string_view message)
-{
-    return message.substr(0, message.find('\n'));
 }
 
 Expected<ImageFormat, std::string> CheckOutputFile(const std::string& path, const RenderOptions& options)
@@ -194,7 +190,7 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
         }
     }
     const GenerationResult picture = GeneratePicture(input);
-    for (const std::string& message : picture.messages)
+    for (const GenerationMessage message : picture.messages)
         problems.push_back(GenerationProblem(message));
     if (picture.canvas.IsNull())
         return {};

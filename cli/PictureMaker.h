@@ -23,9 +23,6 @@ namespace kanapix {
 // it echoes hold.
 void Complain(const std::string& what);
 
-// The sentence of a message of the window, without the lines after it.
-std::string_view FirstLine(std::string_view message);
-
 // The format the options write path in; or, in words, why they cannot (an
 // extension other than .png or .bmp, or transparency or a translucent
 // colour in a BMP).

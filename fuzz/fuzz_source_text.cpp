@@ -2,6 +2,7 @@
 // reason or hand over Shift-JIS within the edit box's limits. The same bytes
 // cut in two, as a box's text and a paste into it: what goes in keeps the
 // box within its limits.
+#include "dialog/Messages.h"
 #include "render/SourceText.h"
 #include "render/TextEncoding.h"
 

@@ -3,7 +3,6 @@
 #include "render/FallbackFont.h"
 #include "render/FontList.h"
 #include "render/GlyphFont.h"
-#include "render/Messages.h"
 #include "render/TextEncoding.h"
 
 #include <algorithm>
@@ -66,12 +65,6 @@ std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, c
             return Cp932CharToCodePoint(step.character);
     }
     return std::nullopt;
-}
-
-std::string NoFontDrawsMessage(char32_t character)
-{
-    return "「" + CodePointToUtf8(character) + "」(" + CodePointNumber(character)
-        + ") を描けるフォントがありません。日本語のフォント (fonts-ipafont-gothic など) をインストールしてください。" + kMessageEnding;
 }
 
 namespace {
@@ -140,17 +133,17 @@ GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink
     result.nPictureHeight = pen.lineTop + kLinePitch - 1;
     result.nPictureWidth = std::max(pen.pictureWidth, pen.x) - 1;
 
-    const auto tell = [&](const char* message) {
-        result.messages.emplace_back(message);
+    const auto tell = [&](GenerationMessage message) {
+        result.messages.push_back(message);
         if (onMessage)
-            onMessage(result.messages.back(), canvas);
+            onMessage(message, canvas);
         // Whatever was drawn before the failure is not to be mistaken for a picture.
         canvas.FillRect(0, 0, kCanvasWidth, kCanvasHeight, kWhite);
     };
     if (failed)
-        tell(kMessageLineTooWide);
+        tell(GenerationMessage::LineTooWide);
     if (result.nPictureWidth == 0) {
-        tell(kMessageNoSourceText);
+        tell(GenerationMessage::NoSourceText);
         failed = true;
     }
     if (failed)

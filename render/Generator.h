@@ -23,11 +23,18 @@ struct GenerationInput {
     bool bold { false };
 };
 
+// What generation tells the user, in the order it falls due; each caller
+// words it in its own language.
+enum class GenerationMessage {
+    LineTooWide, // a line runs past the right edge, or a fourth line begins
+    NoSourceText, // nothing to draw
+};
+
 struct GenerationResult {
     CDibCanvas canvas; // 400 x 72 after success, empty after a failure
     int nPictureWidth { 0 };
     int nPictureHeight { 0 };
-    std::vector<std::string> messages; // shown to the user, in order
+    std::vector<GenerationMessage> messages; // in order
 
     // The picture: the top-left nPictureWidth x nPictureHeight of the
     // canvas; invalid after a failure.
@@ -36,7 +43,7 @@ struct GenerationResult {
 
 // Called when a message is due, before the run goes on; the canvas is as it
 // stands at that moment (what a preview shows while the message is up).
-using MessageSink = std::function<void(const std::string& message, const CDibCanvas& canvas)>;
+using MessageSink = std::function<void(GenerationMessage message, const CDibCanvas& canvas)>;
 
 // Lays out and draws the text. The picture is the rectangle (0, 0) to
 // (nPictureWidth, nPictureHeight) of the canvas.
@@ -50,8 +57,5 @@ bool NeedsFallbackFont(std::string_view sourceText);
 // installed face can draw (it would come out as an empty box), in the face
 // the font list's item names (empty: the default face); nothing when all can.
 std::optional<char32_t> FirstCharacterNoFontDraws(std::string_view sourceText, const std::string& face, bool bold);
-
-// What the window says of such a character: its name, and what to install.
-std::string NoFontDrawsMessage(char32_t character);
 
 } // namespace kanapix

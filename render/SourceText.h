@@ -65,9 +65,4 @@ struct SourceTextInsertion {
 // U+FFFD, in `inserted`, and as one byte each ('?') in `kept`.
 SourceTextInsertion FitSourceTextInsertion(std::string_view kept, std::string_view inserted);
 
-// Says in Japanese what was left out and why, naming the limit or the
-// first character Shift-JIS lacks (and the full-width character to type
-// instead of ¥ or ‾); empty when nothing was.
-std::string DescribeLeftOut(const SourceTextInsertion& insertion);
-
 } // namespace kanapix

@@ -2,13 +2,13 @@
 // desktop runs (the edit box's rules, GeneratePicture, PrepareOutput,
 // EncodePng, EncodeBmp). Strings go in as UTF-8 and answers come back as JSON.
 
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
+#include "dialog/Messages.h"
 #include "export/BmpWriter.h"
 #include "export/PictureFileName.h"
 #include "export/PngWriter.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
 #include "render/OutputPicture.h"
 #include "render/SourceText.h"
 #include "web/WebFonts.h"
@@ -163,7 +163,10 @@ EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb,
     input.fallbackFace = face;
     input.bold = bold != 0;
     GenerationResult result = GeneratePicture(input);
-    const std::string messages = Json(result.messages);
+    std::vector<std::string> sentences;
+    for (const GenerationMessage message : result.messages)
+        sentences.emplace_back(GenerationSentence(message));
+    const std::string messages = Json(sentences);
     int width = 0, height = 0;
     if (!result.canvas.IsNull()) {
         width = result.nPictureWidth;

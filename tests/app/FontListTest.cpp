@@ -1,5 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
+#include "dialog/Messages.h"
 #include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"

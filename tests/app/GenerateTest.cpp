@@ -1,8 +1,8 @@
 #include "app/FontImageDlg.h"
 #include "app/PreviewFrame.h"
 #include "app/SessionOnlySettings.h"
+#include "dialog/Messages.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
 #include "support/AppTestSupport.h"
 #include "tests/support/Colors.h"
 
@@ -34,7 +34,7 @@ ExpectedRun Generate(CFontImageDlg& dialog, const QString& text)
     input.fallbackFace = Control<QComboBox>(dialog, "IDC_FALLBACK_FONT")->currentText().toStdString();
     input.bold = Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked();
     ExpectedRun expected;
-    expected.result = GeneratePicture(input, [&](const std::string&, const CDibCanvas& canvas) { expected.atMessage.push_back(canvas); });
+    expected.result = GeneratePicture(input, [&](GenerationMessage, const CDibCanvas& canvas) { expected.atMessage.push_back(canvas); });
     return expected;
 }
 

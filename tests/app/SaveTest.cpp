@@ -1,6 +1,6 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
-#include "render/Messages.h"
+#include "dialog/Messages.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 #include "tests/support/Colors.h"

@@ -5,21 +5,20 @@
 
 #include "cli/Batch.h"
 #include "cli/PictureMaker.h"
+#include "dialog/Messages.h"
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "render/Messages.h"
-#include "render/OutputPicture.h"
-#include "support/Encoded.h"
-#include "support/ImageFiles.h"
-#include "support/TempFolder.h"
 #include "render/FallbackFont.h"
 #include "render/FontEngine.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
-#include "render/Messages.h"
+#include "render/OutputPicture.h"
+#include "support/Colors.h"
+#include "support/Encoded.h"
+#include "support/ImageFiles.h"
+#include "support/TempFolder.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
-#include "support/Colors.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,7 @@ inline std::string ReadText(const std::string& path)
 // The window's messages, by their first line: the sentence, without "ぽえーん。".
 inline std::string Sentence(std::string_view message)
 {
-    return std::string(FirstLine(message));
+    return std::string(message.substr(0, message.find('\n')));
 }
 
 // Runs kanapix-render in folder with the given arguments and standard input,

@@ -146,7 +146,7 @@ TEST_F(PngRoundTrip, EveryPixelReadsBackInLibpngAndPillow)
     for (size_t i = 0; i < table.size(); ++i) {
         const Combination& c = table[i];
         SCOPED_TRACE(c.what + ": " + c.text);
-        GenerationInput input { .sourceText = test::Sjis(c.text), .textColor = c.options.textColor, .backColor = c.options.backColor };
+        GenerationInput input { .sourceText = test::Sjis(c.text), .textColor = c.options.textColor, .backColor = c.options.backColor, .fallbackFace = {}, .bold = false };
         const GenerationResult generated = GeneratePicture(input);
         const CRgbaPicture picture = PrepareOutput(generated.Picture(), c.options);
         ASSERT_TRUE(picture.IsValid());

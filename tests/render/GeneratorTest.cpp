@@ -1,9 +1,8 @@
 #include "render/FallbackFont.h"
 #include "render/Generator.h"
 #include "render/GlyphFont.h"
-#include "render/Messages.h"
-#include "support/TestText.h"
 #include "support/Colors.h"
+#include "support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +103,7 @@ TEST(Generator, TheRightLimitIsExact)
     EXPECT_EQ(fitsOnThirdLine.nPictureHeight, 72);
 
     const GenerationResult tooWide = Generate(GlyphRun(400));
-    EXPECT_EQ(tooWide.messages, std::vector<std::string> { kMessageLineTooWide });
+    EXPECT_EQ(tooWide.messages, std::vector { GenerationMessage::LineTooWide });
     EXPECT_TRUE(tooWide.canvas.IsNull());
 }
 
@@ -113,8 +112,8 @@ TEST(Generator, AVoicedKanaWhoseMarkDoesNotFitFails)
     // Pen x 377 after the run; ga's base ends at 395, its mark would end at 403.
     std::vector<CDibCanvas> shown;
     const GenerationResult result = GeneratePicture({ GlyphRun(376) + Sjis("が"), kBlack, kWhite, kFace, false },
-        [&](const std::string&, const CDibCanvas& canvas) { shown.push_back(canvas); });
-    EXPECT_EQ(result.messages, std::vector<std::string> { kMessageLineTooWide });
+        [&](GenerationMessage, const CDibCanvas& canvas) { shown.push_back(canvas); });
+    EXPECT_EQ(result.messages, std::vector { GenerationMessage::LineTooWide });
     EXPECT_TRUE(result.canvas.IsNull());
     ASSERT_EQ(shown.size(), 1u);
     // While the message is up the canvas shows the base glyph but not the mark.
@@ -142,7 +141,7 @@ TEST(Generator, FallbackTextFitsUpToTheRightLimit)
     EXPECT_TRUE(at399.messages.empty());
     EXPECT_EQ(at399.nPictureWidth, 398);
     const GenerationResult at400 = run(399 - font.MeasureCharacter(odd), odd);
-    EXPECT_EQ(at400.messages, std::vector<std::string> { kMessageLineTooWide });
+    EXPECT_EQ(at400.messages, std::vector { GenerationMessage::LineTooWide });
     EXPECT_TRUE(at400.canvas.IsNull());
 }
 
@@ -192,20 +191,20 @@ TEST(Generator, NothingToDrawOrTooManyLines)
 {
     struct Case {
         std::string text;
-        std::vector<std::string> messages;
+        std::vector<GenerationMessage> messages;
     };
     const Case cases[] = {
-        { "", { kMessageNoSourceText } },
-        { "\r\n", { kMessageNoSourceText } },
-        { "\r\n\r\n", { kMessageNoSourceText } },
-        { "\r\n\r\n\r\n", { kMessageLineTooWide, kMessageNoSourceText } },
-        { Sjis("か\nか\nか\n"), { kMessageLineTooWide } },
-        { Sjis("か\nか\nか\nか"), { kMessageLineTooWide } },
+        { "", { GenerationMessage::NoSourceText } },
+        { "\r\n", { GenerationMessage::NoSourceText } },
+        { "\r\n\r\n", { GenerationMessage::NoSourceText } },
+        { "\r\n\r\n\r\n", { GenerationMessage::LineTooWide, GenerationMessage::NoSourceText } },
+        { Sjis("か\nか\nか\n"), { GenerationMessage::LineTooWide } },
+        { Sjis("か\nか\nか\nか"), { GenerationMessage::LineTooWide } },
     };
     for (const Case& c : cases) {
-        std::vector<std::string> shown;
+        std::vector<GenerationMessage> shown;
         const GenerationResult result = GeneratePicture({ c.text, kBlack, MakeColor(0, 200, 0), kFace, false },
-            [&](const std::string& message, const CDibCanvas& canvas) {
+            [&](GenerationMessage message, const CDibCanvas& canvas) {
                 // A second message comes after the failure has painted the canvas white.
                 if (!shown.empty()) {
                     for (int y = 0; y < 72; ++y)

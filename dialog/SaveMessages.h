@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dialog/Messages.h"
 #include "export/SaveError.h"
-#include "render/Messages.h"
 
 namespace kanapix {
 
