@@ -488,6 +488,56 @@ TEST_F(RenderCliTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
     EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "old.png")), Picture(InProcess("がい", ""))));
 }
 
+// Standard output by a name of its own gets the picture as "-o -" gives it:
+// through a pipe, appended where the shell appends, after what is already
+// written where the shell has written; the file is never replaced.
+TEST_F(RenderCliTest, StandardOutputByNameIsWrittenAsWithADash)
+{
+    struct Case {
+        const char* what;
+        const char* script; // runs "$@", kanapix-render with its arguments, with out.bin at hand
+        std::string before; // what out.bin holds before the picture
+    };
+    const Case cases[] = {
+        { "a pipe", R"(set -o pipefail; "$@" | cat > out.bin)", "" },
+        { "appended", R"(printf old > out.bin; "$@" >> out.bin)", "old" },
+        { "after what the shell wrote", R"({ printf 0123; "$@"; } > out.bin)", "0123" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_runUnder = { "/bin/bash", "-c", c.script, "bash" };
+        std::string dashWrote;
+        for (const char* name : { "-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1" }) {
+            SCOPED_TRACE(name);
+            const Outcome outcome = Run({ "--format", "png", "-o", name, "がい" });
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.err, "");
+            const std::string wrote = ReadText(m_folder / "out.bin");
+            ASSERT_TRUE(wrote.starts_with(c.before)) << wrote;
+            const std::vector<uint8_t> picture(wrote.begin() + static_cast<std::ptrdiff_t>(c.before.size()), wrote.end());
+            EXPECT_TRUE(SamePixels(test::ReadImage(picture), Picture(InProcess("がい", ""))));
+            if (dashWrote.empty())
+                dashWrote = wrote;
+            EXPECT_EQ(wrote, dashWrote);
+            EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "out.bin" });
+            fs::remove(m_folder / "out.bin");
+        }
+    }
+}
+
+// A terminal takes no picture by any name for it.
+TEST_F(RenderCliTest, StandardOutputByNameIsRefusedWhenItIsATerminal)
+{
+    const PseudoTerminal terminal;
+    for (const char* name : { "/dev/stdout", "/proc/self/fd/1" }) {
+        const Outcome outcome = Run({ "--format", "png", "-o", name, "がい" }, "", terminal.name.c_str());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(name) + ": a terminal; redirect it, or write to a file\n");
+    }
+    EXPECT_EQ(terminal.Written(), "");
+    EXPECT_TRUE(m_folder.Names().empty());
+}
+
 TEST_F(RenderCliTest, ADanglingLinkGetsItsFileAndStays)
 {
     fs::create_symlink("pictures/new.png", m_folder / "link.png");
