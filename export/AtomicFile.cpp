@@ -116,6 +116,19 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Whether an entry of owner's in the folder is another user's in a folder
+// that everyone may write and only owners may clean up, as /tmp: a link
+// there is followed, and a file or FIFO there written, only when it is the
+// user's own or the folder owner's. The kernel holds to this for the links
+// it follows and the files it opens to create (protected_symlinks,
+// protected_regular, when they are on); kanapix follows its links itself and
+// renames over files, so it holds to it itself, for root too, whom a planted
+// link would lead anywhere.
+bool IsOtherUsersInSharedFolder(uid_t owner, const struct stat& folder)
+{
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && owner != ::geteuid() && owner != folder.st_uid;
+}
+
 std::optional<std::string> CanonicalPath(const std::string& path)
 {
     char* const canonical = ::realpath(path.c_str(), nullptr);
@@ -163,6 +176,11 @@ Saved<Target> ResolveTarget(const std::string& path)
         struct stat status {};
         if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
             return Target { target }; // whatever else is wrong, creating the file will say
+        struct stat folder {};
+        if (::stat(FolderOf(target).c_str(), &folder) != 0)
+            return SaveError::FromErrno(errno);
+        if (IsOtherUsersInSharedFolder(status.st_uid, folder))
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::OtherUsersLink });
         if (const int descriptor = OwnDescriptorNamed(target); descriptor >= 0)
             return Target { {}, descriptor };
         std::string leadsTo(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
@@ -180,6 +198,23 @@ Saved<Target> ResolveTarget(const std::string& path)
         }
     }
     return SaveError::FromErrno(ELOOP);
+}
+
+// Looks at what stands at target, which is no link: exists says whether
+// anything does. Another user's file or FIFO in a shared folder is refused,
+// to be neither replaced nor opened.
+Saved<bool> LookAt(const std::string& target, struct stat& status)
+{
+    if (::stat(target.c_str(), &status) != 0)
+        return false;
+    if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) {
+        struct stat folder {};
+        if (::stat(FolderOf(target).c_str(), &folder) != 0)
+            return SaveError::FromErrno(errno);
+        if (IsOtherUsersInSharedFolder(status.st_uid, folder))
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::OtherUsersFile });
+    }
+    return true;
 }
 
 // Makes the rename itself durable. The new file is in place either way, so
@@ -338,8 +373,10 @@ Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
     if (target->descriptor >= 0)
         return WriteToDescriptor(target->descriptor, bytes, fileSystem);
     struct stat status {};
-    const bool exists = ::stat(target->path.c_str(), &status) == 0;
-    if (exists) {
+    const Saved<bool> exists = LookAt(target->path, status);
+    if (!exists)
+        return Unexpected(exists.error());
+    if (*exists) {
         if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
             return WriteStream(target->path, bytes, fileSystem, fifo);
         if (S_ISSOCK(status.st_mode))
@@ -347,7 +384,7 @@ Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
         if (S_ISBLK(status.st_mode))
             return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::BlockDevice });
     }
-    if (const int error = WriteResolvedAtomically(target->path, exists, status, bytes, fileSystem, newFileMode))
+    if (const int error = WriteResolvedAtomically(target->path, *exists, status, bytes, fileSystem, newFileMode))
         return SaveError::FromErrno(error);
     return {};
 }
@@ -361,8 +398,10 @@ Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> by
     if (target->descriptor >= 0)
         return SaveError::FromErrno(EEXIST);
     struct stat old {};
-    const bool exists = ::stat(target->path.c_str(), &old) == 0;
-    if (const int error = WriteResolvedAtomically(target->path, exists, old, bytes, fileSystem, newFileMode))
+    const Saved<bool> exists = LookAt(target->path, old);
+    if (!exists)
+        return Unexpected(exists.error());
+    if (const int error = WriteResolvedAtomically(target->path, *exists, old, bytes, fileSystem, newFileMode))
         return SaveError::FromErrno(error);
     return {};
 }

@@ -9,7 +9,10 @@
 // (WriteFileAtomically). A character device or a FIFO, such as a named pipe,
 // is written to as a stream: replacing it with a regular file would destroy
 // it. A folder, a socket, a block device and a terminal are refused.
-// Symbolic links are followed to what they lead to, and stay.
+// Symbolic links are followed to what they lead to, and stay; in a folder
+// that everyone may write and only owners may clean up (/tmp), only the
+// user's own links and the folder owner's are followed, and another user's
+// file or FIFO there is refused (NotAFile::OtherUsersLink, OtherUsersFile).
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N are the process's own
 // descriptors and are written as "-o -" writes standard output: a pipe or a
 // device as a stream, a regular file where the descriptor stands (appended

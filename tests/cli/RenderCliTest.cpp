@@ -538,6 +538,41 @@ TEST_F(RenderCliTest, StandardOutputByNameIsRefusedWhenItIsATerminal)
     EXPECT_TRUE(m_folder.Names().empty());
 }
 
+// In a folder everyone may write, as /tmp, root follows no other user's link
+// and writes over no other user's file.
+TEST_F(RenderCliTest, AnotherUsersLinkOrFileInASharedFolderIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a link and a file of another user";
+    constexpr uid_t kOtherUser = 65534;
+    fs::create_directory(m_folder / "shared");
+    fs::create_directory(m_folder / "private");
+    ASSERT_EQ(chmod((m_folder / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod((m_folder / "private").c_str(), 0700), 0);
+    std::ofstream(m_folder / "private/secret.png") << "secret";
+    ASSERT_EQ(symlink((m_folder / "private/secret.png").c_str(), (m_folder / "shared/link.png").c_str()), 0);
+    ASSERT_EQ(lchown((m_folder / "shared/link.png").c_str(), kOtherUser, kOtherUser), 0);
+    std::ofstream(m_folder / "shared/file.png") << "theirs";
+    ASSERT_EQ(chown((m_folder / "shared/file.png").c_str(), kOtherUser, kOtherUser), 0);
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "shared/link.png", "another user's link in a shared folder such as /tmp, which is not followed" },
+        { "shared/file.png", "another user's file in a shared folder such as /tmp, which is not written to" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({ "-o", c.name, "がい" });
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(c.name) + ": " + c.why + "\n");
+    }
+    EXPECT_EQ(ReadText(m_folder / "private/secret.png"), "secret");
+    EXPECT_EQ(ReadText(m_folder / "shared/file.png"), "theirs");
+    EXPECT_TRUE(fs::is_symlink(m_folder / "shared/link.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "shared"), fs::directory_iterator()), 2); // no temporary file left
+}
+
 TEST_F(RenderCliTest, ADanglingLinkGetsItsFileAndStays)
 {
     fs::create_symlink("pictures/new.png", m_folder / "link.png");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -94,6 +95,21 @@ ino_t InodeOf(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+uid_t OwnerOf(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 NotAFile RefusedAs(const Saved<>& saved)
@@ -325,6 +341,94 @@ TEST_F(OutputTargetTest, AnOwnDescriptorThatTakesNoPictureIsRefused)
     ::close(reading);
     ::close(slave);
     ::close(terminal);
+}
+
+// In a folder that everyone may write and only owners may clean up, as /tmp,
+// root follows only its own links and the folder owner's, at every step, and
+// writes no other user's file or FIFO: a planted link would otherwise lead
+// root's picture over a file of root's, into a device or into a private
+// folder, and a planted file would be root's to write.
+TEST_F(OutputTargetTest, InASharedFolderOnlyOwnAndTheFolderOwnersLinksAndFilesAreWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files and links of other users";
+    constexpr uid_t kFolderOwner = 65533;
+    constexpr uid_t kOtherUser = 65534;
+    const std::string shared = m_folder / "shared";
+    const std::string unsticky = m_folder / "open"; // everyone may write, but not sticky
+    const std::string secret = m_folder / "private/secret.png";
+    fs::create_directory(shared);
+    fs::create_directory(unsticky);
+    fs::create_directory(m_folder / "private");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(::chmod(unsticky.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((m_folder / "private").c_str(), 0700), 0);
+    std::ofstream(secret) << "secret";
+    ASSERT_TRUE(MakeDevice("full", S_IFCHR, 1, 7)); // /dev/full's numbers: a write would fail, not vanish
+    const auto makeLink = [](const std::string& to, const std::string& at, uid_t owner) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+        ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+    };
+    const auto makeFile = [](const std::string& at, uid_t owner) {
+        std::ofstream(at) << "theirs";
+        ASSERT_EQ(::chown(at.c_str(), owner, owner), 0) << at;
+    };
+    makeLink(m_folder / "private/own.png", shared + "/own.png", 0);
+    makeLink(m_folder / "private/owners.png", shared + "/owners.png", kFolderOwner);
+    makeLink(m_folder / "private/open.png", unsticky + "/others.png", kOtherUser);
+    makeLink(secret, shared + "/secret.png", kOtherUser);
+    makeLink(m_folder / "full", shared + "/device.png", kOtherUser);
+    makeLink(m_folder / "private/new.png", shared + "/dangling.png", kOtherUser);
+    makeLink(shared + "/secret.png", m_folder / "through.png", 0); // own link, to another's
+    makeFile(shared + "/file.png", kOtherUser);
+    makeFile(shared + "/owners-file.png", kFolderOwner);
+    ASSERT_EQ(::mkfifo((shared + "/pipe.png").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((shared + "/pipe.png").c_str(), kOtherUser, kOtherUser), 0);
+    CFifoReader reader(shared + "/pipe.png"); // so that a write would not wait, but arrive
+
+    struct Case {
+        std::string name;
+        NotAFile refused; // None: saved
+        std::string written; // the file the picture lands in when saved
+    };
+    const Case cases[] = {
+        { shared + "/own.png", NotAFile::None, m_folder / "private/own.png" },
+        { shared + "/owners.png", NotAFile::None, m_folder / "private/owners.png" },
+        { unsticky + "/others.png", NotAFile::None, m_folder / "private/open.png" },
+        { shared + "/owners-file.png", NotAFile::None, shared + "/owners-file.png" },
+        { shared + "/secret.png", NotAFile::OtherUsersLink, {} },
+        { shared + "/device.png", NotAFile::OtherUsersLink, {} },
+        { shared + "/dangling.png", NotAFile::OtherUsersLink, {} },
+        { m_folder / "through.png", NotAFile::OtherUsersLink, {} },
+        { shared + "/file.png", NotAFile::OtherUsersFile, {} },
+        { shared + "/pipe.png", NotAFile::OtherUsersFile, {} },
+    };
+    const std::vector<uint8_t> png = test::PngBytes(Sample());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Saved<> saved = SavePicture(Sample(), c.name);
+        EXPECT_EQ(OutcomeOf(saved), c.refused == NotAFile::None ? Outcome::Saved : Outcome::Failed);
+        EXPECT_EQ(RefusedAs(saved), c.refused);
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadText(c.written), std::string(png.begin(), png.end()));
+        }
+        // The face cache's writer follows the same rule.
+        if (c.refused != NotAFile::None) {
+            const uint8_t bytes[] = { 'x' };
+            EXPECT_EQ(RefusedAs(WriteFileAtomically(c.name, bytes)), c.refused);
+        }
+    }
+    EXPECT_EQ(OwnerOf(shared + "/owners-file.png"), kFolderOwner);
+    EXPECT_EQ(ReadText(secret), "secret");
+    EXPECT_EQ(ReadText(shared + "/file.png"), "theirs");
+    EXPECT_EQ(OwnerOf(shared + "/file.png"), kOtherUser);
+    EXPECT_EQ(TypeOf(shared + "/pipe.png"), S_IFIFO);
+    EXPECT_EQ(reader.Received(), "");
+    EXPECT_EQ(fs::exists(m_folder / "private/new.png"), false);
+    EXPECT_EQ(NamesIn(m_folder / "private"), (std::vector<std::string> { "open.png", "own.png", "owners.png", "secret.png" }));
+    EXPECT_EQ(NamesIn(shared), (std::vector<std::string> { "dangling.png", "device.png", "file.png", "own.png",
+                                             "owners-file.png", "owners.png", "pipe.png", "secret.png" }));
 }
 
 } // namespace
