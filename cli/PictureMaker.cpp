@@ -136,6 +136,10 @@ std::string SaveFailure(const SaveError& error, const std::string& path)
         return Fill(_("cannot save the picture to %1: a block device, which a picture would overwrite; write to a file"), { path });
     case NotAFile::Terminal:
         return Fill(_("cannot save the picture to %1: a terminal; redirect it, or write to a file"), { path });
+    case NotAFile::OtherUsersLink:
+        return Fill(_("cannot save the picture to %1: another user's link in a shared folder such as /tmp, which is not followed"), { path });
+    case NotAFile::OtherUsersFile:
+        return Fill(_("cannot save the picture to %1: another user's file in a shared folder such as /tmp, which is not written to"), { path });
     case NotAFile::None:
         break;
     }

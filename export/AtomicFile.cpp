@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -107,22 +110,85 @@ std::string TemporaryName(const std::string& target)
     return name + ".tmp";
 }
 
-// The file that path names once its symbolic links are followed, so that a
-// link survives the rename; a link that leads nowhere yet leads to the file
-// to create. Links in the folders on the way are the system's to follow.
-int ResolveTarget(const std::string& path, std::string& target)
+std::string FolderOf(const std::string& path)
 {
-    target = path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Whether an entry of owner's in the folder is another user's in a folder
+// that everyone may write and only owners may clean up, as /tmp: a link
+// there is followed, and a file or FIFO there written, only when it is the
+// user's own or the folder owner's. The kernel holds to this for the links
+// it follows and the files it opens to create (protected_symlinks,
+// protected_regular, when they are on); kanapix follows its links itself and
+// renames over files, so it holds to it itself, for root too, whom a planted
+// link would lead anywhere.
+bool IsOtherUsersInSharedFolder(uid_t owner, const struct stat& folder)
+{
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && owner != ::geteuid() && owner != folder.st_uid;
+}
+
+std::optional<std::string> CanonicalPath(const std::string& path)
+{
+    char* const canonical = ::realpath(path.c_str(), nullptr);
+    if (!canonical)
+        return std::nullopt;
+    std::string kept(canonical);
+    std::free(canonical);
+    return kept;
+}
+
+// The descriptor that link names when it is one of the process's own, as
+// /proc/self/fd/1 is, where /dev/stdout leads; -1 otherwise. What such a link
+// reads is no path to the stream: "pipe:[N]" for a pipe, the name a file had
+// when it was opened.
+int OwnDescriptorNamed(const std::string& link)
+{
+    const size_t slash = link.rfind('/');
+    const std::string_view name = std::string_view(link).substr(slash == std::string::npos ? 0 : slash + 1);
+    int descriptor = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
+    if (error != std::errc() || end != name.data() + name.size() || descriptor < 0)
+        return -1;
+    const std::optional<std::string> folder = CanonicalPath(FolderOf(link));
+    if (!folder)
+        return -1;
+    for (const char* own : { "/proc/self/fd", "/proc/thread-self/fd" })
+        if (CanonicalPath(own) == folder)
+            return descriptor;
+    return -1;
+}
+
+// Where a path leads once its symbolic links are followed: the file to write
+// (or to create, where a link leads nowhere yet), so that a link survives the
+// rename; or one of the process's own descriptors.
+struct Target {
+    std::string path;
+    int descriptor { -1 };
+};
+
+// Links in the folders on the way are the system's to follow.
+Saved<Target> ResolveTarget(const std::string& path)
+{
+    std::string target = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat status {};
         if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return 0; // whatever else is wrong, creating the file will say
+            return Target { target }; // whatever else is wrong, creating the file will say
+        struct stat folder {};
+        if (::stat(FolderOf(target).c_str(), &folder) != 0)
+            return SaveError::FromErrno(errno);
+        if (IsOtherUsersInSharedFolder(status.st_uid, folder))
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::OtherUsersLink });
+        if (const int descriptor = OwnDescriptorNamed(target); descriptor >= 0)
+            return Target { {}, descriptor };
         std::string leadsTo(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(target.c_str(), leadsTo.data(), leadsTo.size());
         if (length < 0)
-            return errno;
+            return SaveError::FromErrno(errno);
         if (static_cast<size_t>(length) >= leadsTo.size())
-            return ENAMETOOLONG; // the link changed while it was read
+            return SaveError::FromErrno(ENAMETOOLONG); // the link changed while it was read
         leadsTo.resize(static_cast<size_t>(length));
         if (leadsTo.starts_with('/')) {
             target = leadsTo;
@@ -131,16 +197,31 @@ int ResolveTarget(const std::string& path, std::string& target)
             target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + leadsTo;
         }
     }
-    return ELOOP;
+    return SaveError::FromErrno(ELOOP);
+}
+
+// Looks at what stands at target, which is no link: exists says whether
+// anything does. Another user's file or FIFO in a shared folder is refused,
+// to be neither replaced nor opened.
+Saved<bool> LookAt(const std::string& target, struct stat& status)
+{
+    if (::stat(target.c_str(), &status) != 0)
+        return false;
+    if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) {
+        struct stat folder {};
+        if (::stat(FolderOf(target).c_str(), &folder) != 0)
+            return SaveError::FromErrno(errno);
+        if (IsOtherUsersInSharedFolder(status.st_uid, folder))
+            return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::OtherUsersFile });
+    }
+    return true;
 }
 
 // Makes the rename itself durable. The new file is in place either way, so
 // a failure here changes nothing the caller could act on.
 void SyncFolderOf(const std::string& target)
 {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -179,6 +260,27 @@ Saved<> WriteStream(const std::string& target, std::span<const uint8_t> bytes, C
     if (fileSystem.Close(fd) != 0 && outcome)
         outcome = SaveError::FromErrno(errno);
     return outcome;
+}
+
+// Writes to a descriptor the process was given as "-o -" writes to standard
+// output: in place, where the descriptor stands (at the end when it was opened
+// to append), so that "-o /dev/stdout >>log" appends as the shell was asked.
+// Renaming over the file it leads to would replace another file than the one
+// the shell opened.
+Saved<> WriteToDescriptor(int fd, std::span<const uint8_t> bytes, CFileSystem& fileSystem)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return SaveError::FromErrno(errno);
+    if (S_ISDIR(status.st_mode))
+        return SaveError::FromErrno(EISDIR);
+    if (S_ISSOCK(status.st_mode))
+        return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::Socket });
+    if (S_ISBLK(status.st_mode))
+        return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::BlockDevice });
+    if (fileSystem.IsTerminal(fd))
+        return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::Terminal });
+    return WriteAll(fd, bytes, fileSystem);
 }
 
 // Why old, what stands at target, may not be replaced by a rename; 0 when it may.
@@ -265,32 +367,41 @@ int WriteResolvedAtomically(const std::string& target, bool exists, const struct
 Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem,
     mode_t newFileMode, FifoReader fifo)
 {
-    std::string target;
-    if (const int error = ResolveTarget(path, target))
-        return SaveError::FromErrno(error);
+    const Saved<Target> target = ResolveTarget(path);
+    if (!target)
+        return Unexpected(target.error());
+    if (target->descriptor >= 0)
+        return WriteToDescriptor(target->descriptor, bytes, fileSystem);
     struct stat status {};
-    const bool exists = ::stat(target.c_str(), &status) == 0;
-    if (exists) {
+    const Saved<bool> exists = LookAt(target->path, status);
+    if (!exists)
+        return Unexpected(exists.error());
+    if (*exists) {
         if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
-            return WriteStream(target, bytes, fileSystem, fifo);
+            return WriteStream(target->path, bytes, fileSystem, fifo);
         if (S_ISSOCK(status.st_mode))
             return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::Socket });
         if (S_ISBLK(status.st_mode))
             return Unexpected(SaveError { SaveError::Kind::NotAFile, 0, NotAFile::BlockDevice });
     }
-    if (const int error = WriteResolvedAtomically(target, exists, status, bytes, fileSystem, newFileMode))
+    if (const int error = WriteResolvedAtomically(target->path, *exists, status, bytes, fileSystem, newFileMode))
         return SaveError::FromErrno(error);
     return {};
 }
 
 Saved<> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, CFileSystem& fileSystem, mode_t newFileMode)
 {
-    std::string target;
-    if (const int error = ResolveTarget(path, target))
-        return SaveError::FromErrno(error);
+    const Saved<Target> target = ResolveTarget(path);
+    if (!target)
+        return Unexpected(target.error());
+    // A descriptor is a stream, or a file opened elsewhere: nothing to replace.
+    if (target->descriptor >= 0)
+        return SaveError::FromErrno(EEXIST);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (const int error = WriteResolvedAtomically(target, exists, old, bytes, fileSystem, newFileMode))
+    const Saved<bool> exists = LookAt(target->path, old);
+    if (!exists)
+        return Unexpected(exists.error());
+    if (const int error = WriteResolvedAtomically(target->path, *exists, old, bytes, fileSystem, newFileMode))
         return SaveError::FromErrno(error);
     return {};
 }

@@ -6,10 +6,17 @@
 //         ... written.error()
 //
 // A regular file, or a name where nothing stands yet, is written atomically
-// (WriteFileAtomically). A character device or a FIFO, such as /dev/stdout
-// or a named pipe, is written to as a stream: replacing it with a regular
-// file would destroy it. A folder, a socket, a block device and a terminal
-// are refused. Symbolic links are followed to what they lead to, and stay.
+// (WriteFileAtomically). A character device or a FIFO, such as a named pipe,
+// is written to as a stream: replacing it with a regular file would destroy
+// it. A folder, a socket, a block device and a terminal are refused.
+// Symbolic links are followed to what they lead to, and stay; in a folder
+// that everyone may write and only owners may clean up (/tmp), only the
+// user's own links and the folder owner's are followed, and another user's
+// file or FIFO there is refused (NotAFile::OtherUsersLink, OtherUsersFile).
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N are the process's own
+// descriptors and are written as "-o -" writes standard output: a pipe or a
+// device as a stream, a regular file where the descriptor stands (appended
+// to when it was opened to append), a terminal refused.
 
 #include "export/FileSystem.h"
 #include "export/SaveError.h"
@@ -39,11 +46,12 @@ Saved<> WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes,
 // file; a new file is not flushed: it has nothing to lose, and the flush
 // costs more than all the rest of a save.
 // A new file gets newFileMode less the umask. A replaced file keeps its mode
-// and, where the system allows, its owner. A symbolic link is followed: the
-// file it points to is replaced, or created when the link leads to no file
-// yet, and the link stays. An existing file that the user may not write
-// (EACCES), or that nobody may write, is not replaced; nor is anything that
-// is not a regular file (EISDIR for a folder, EEXIST for the rest).
+// and, where the system allows, its owner. A symbolic link is followed, as
+// WriteOutputFile follows it: the file it points to is replaced, or created
+// when the link leads to no file yet, and the link stays. An existing file
+// that the user may not write (EACCES), or that nobody may write, is not
+// replaced; nor is anything that is not a regular file (EISDIR for a folder,
+// EEXIST for the rest, a descriptor such as /dev/stdout included).
 // The calls whose failure decides the outcome (the write permission, create,
 // write, flush, close, rename, and the removal of the temporary file) go
 // through fileSystem, so that tests can make any of them fail.

@@ -10,7 +10,10 @@ namespace kanapix {
 
 // What stands at a path that takes no picture, although the system might let
 // it be written. A folder is not among them: EISDIR says that well enough.
-enum class NotAFile { None, Socket, BlockDevice, Terminal };
+// In a folder that everyone may write, such as /tmp, another user's link is
+// not followed and another user's file or FIFO is not written
+// (OtherUsersLink, OtherUsersFile), root's runs included.
+enum class NotAFile { None, Socket, BlockDevice, Terminal, OtherUsersLink, OtherUsersFile };
 
 struct SaveError {
     enum class Kind {

@@ -492,6 +492,91 @@ TEST_F(RenderCliTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
     EXPECT_TRUE(SamePixels(test::ReadImage(ReadBytes(m_folder / "old.png")), Picture(InProcess("がい", ""))));
 }
 
+// Standard output by a name of its own gets the picture as "-o -" gives it:
+// through a pipe, appended where the shell appends, after what is already
+// written where the shell has written; the file is never replaced.
+TEST_F(RenderCliTest, StandardOutputByNameIsWrittenAsWithADash)
+{
+    struct Case {
+        const char* what;
+        const char* script; // runs "$@", kanapix-render with its arguments, with out.bin at hand
+        std::string before; // what out.bin holds before the picture
+    };
+    const Case cases[] = {
+        { "a pipe", R"(set -o pipefail; "$@" | cat > out.bin)", "" },
+        { "appended", R"(printf old > out.bin; "$@" >> out.bin)", "old" },
+        { "after what the shell wrote", R"({ printf 0123; "$@"; } > out.bin)", "0123" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_runUnder = { "/bin/bash", "-c", c.script, "bash" };
+        std::string dashWrote;
+        for (const char* name : { "-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1" }) {
+            SCOPED_TRACE(name);
+            const Outcome outcome = Run({ "--format", "png", "-o", name, "がい" });
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.err, "");
+            const std::string wrote = ReadText(m_folder / "out.bin");
+            ASSERT_TRUE(wrote.starts_with(c.before)) << wrote;
+            const std::vector<uint8_t> picture(wrote.begin() + static_cast<std::ptrdiff_t>(c.before.size()), wrote.end());
+            EXPECT_TRUE(SamePixels(test::ReadImage(picture), Picture(InProcess("がい", ""))));
+            if (dashWrote.empty())
+                dashWrote = wrote;
+            EXPECT_EQ(wrote, dashWrote);
+            EXPECT_EQ(m_folder.Names(), std::vector<std::string> { "out.bin" });
+            fs::remove(m_folder / "out.bin");
+        }
+    }
+}
+
+// A terminal takes no picture by any name for it.
+TEST_F(RenderCliTest, StandardOutputByNameIsRefusedWhenItIsATerminal)
+{
+    const PseudoTerminal terminal;
+    for (const char* name : { "/dev/stdout", "/proc/self/fd/1" }) {
+        const Outcome outcome = Run({ "--format", "png", "-o", name, "がい" }, "", terminal.name.c_str());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(name) + ": a terminal; redirect it, or write to a file\n");
+    }
+    EXPECT_EQ(terminal.Written(), "");
+    EXPECT_TRUE(m_folder.Names().empty());
+}
+
+// In a folder everyone may write, as /tmp, root follows no other user's link
+// and writes over no other user's file.
+TEST_F(RenderCliTest, AnotherUsersLinkOrFileInASharedFolderIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a link and a file of another user";
+    constexpr uid_t kOtherUser = 65534;
+    fs::create_directory(m_folder / "shared");
+    fs::create_directory(m_folder / "private");
+    ASSERT_EQ(chmod((m_folder / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod((m_folder / "private").c_str(), 0700), 0);
+    std::ofstream(m_folder / "private/secret.png") << "secret";
+    ASSERT_EQ(symlink((m_folder / "private/secret.png").c_str(), (m_folder / "shared/link.png").c_str()), 0);
+    ASSERT_EQ(lchown((m_folder / "shared/link.png").c_str(), kOtherUser, kOtherUser), 0);
+    std::ofstream(m_folder / "shared/file.png") << "theirs";
+    ASSERT_EQ(chown((m_folder / "shared/file.png").c_str(), kOtherUser, kOtherUser), 0);
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "shared/link.png", "another user's link in a shared folder such as /tmp, which is not followed" },
+        { "shared/file.png", "another user's file in a shared folder such as /tmp, which is not written to" },
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run({ "-o", c.name, "がい" });
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.err, "kanapix-render: cannot save the picture to " + std::string(c.name) + ": " + c.why + "\n");
+    }
+    EXPECT_EQ(ReadText(m_folder / "private/secret.png"), "secret");
+    EXPECT_EQ(ReadText(m_folder / "shared/file.png"), "theirs");
+    EXPECT_TRUE(fs::is_symlink(m_folder / "shared/link.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "shared"), fs::directory_iterator()), 2); // no temporary file left
+}
+
 TEST_F(RenderCliTest, ADanglingLinkGetsItsFileAndStays)
 {
     fs::create_symlink("pictures/new.png", m_folder / "link.png");
