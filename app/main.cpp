@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -115,6 +116,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A reader that goes away makes a failed save, not the end of the window and its text.
+    std::signal(SIGPIPE, SIG_IGN);
     // A save cut short by Ctrl-C or a logout leaves no hidden temporary file.
     kanapix::RemoveTemporariesOnSignals();
     g_qtHandler = qInstallMessageHandler(HoldBack);
