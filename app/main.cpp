@@ -118,7 +118,7 @@ int main(int argc, char** argv)
 
     // A reader that goes away makes a failed save, not the end of the window and its text.
     std::signal(SIGPIPE, SIG_IGN);
-    // A save cut short by Ctrl-C or a logout leaves no hidden temporary file.
+    // A save cut short by Ctrl-C or a logout leaves no hidden temporary file, nor a drag its folder.
     kanapix::RemoveTemporariesOnSignals();
     g_qtHandler = qInstallMessageHandler(HoldBack);
     std::optional<kanapix::CFontImageApp> app;
