@@ -1,5 +1,7 @@
 #include "app/FontImageDlg.h"
+#include "app/PictureTransfer.h"
 #include "export/AtomicFile.h"
+#include "render/Color.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 
@@ -164,6 +166,7 @@ private slots:
     void theWindowOutlivesABrokenPipe();
     void aSignalRemovesTheDragFolder_data();
     void aSignalRemovesTheDragFolder();
+    void aDragFileASignalWouldLeaveIsNotMade();
 };
 
 // A reader that goes away sends the writer SIGPIPE, which must not end the window.
@@ -216,6 +219,32 @@ void WindowSignalsTest::aSignalRemovesTheDragFolder()
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QCOMPARE(SignalName(WTERMSIG(status)), SignalName(signal));
     QVERIFY2(!QFileInfo::exists(folder), qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ')));
+}
+
+// The signal handler knows the drag files by name, and has room for some
+// hundreds of long ones: past that a drag is refused rather than leaving a
+// file for a signal to keep.
+void WindowSignalsTest::aDragFileASignalWouldLeaveIsNotMade()
+{
+    const CRgbaPicture picture(2, 2, MakeArgb(255, kBlack));
+    CDragFiles files;
+    const auto text = [](int i) { return QStringLiteral("%1 ").arg(i).append(QString(60, QChar(u'か'))).toStdString(); };
+    QString folder;
+    int written = 0;
+    std::optional<SaveError> refusal;
+    while (written < 1000 && !refusal) {
+        if (const Saved<QString> saved = files.Write(picture, text(written))) {
+            folder = QFileInfo(*saved).absolutePath();
+            ++written;
+        } else {
+            refusal = saved.error();
+        }
+    }
+    QVERIFY2(written >= 100 && written < 1000, qPrintable(QString::number(written)));
+    QCOMPARE(refusal->kind, SaveError::Kind::System);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), written);
+    // The same name again is known already.
+    QVERIFY(files.Write(picture, text(0)));
 }
 
 int main(int argc, char** argv)
