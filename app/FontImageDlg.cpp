@@ -14,10 +14,10 @@
 #include "app/PreviewFrame.h"
 #include "app/PreviewMenu.h"
 #include "app/SourceTextEdit.h"
+#include "app/WindowSave.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Messages.h"
 #include "dialog/SaveMessages.h"
-#include "export/SavePicture.h"
 #include "render/FontList.h"
 #include "render/Generator.h"
 #include "render/SourceText.h"
@@ -325,8 +325,8 @@ void CFontImageDlg::OnSave()
     const QString path = ChooseSavePath(this, m_strSaveFolder, m_radioPng->isChecked());
     if (path.isEmpty())
         return;
-    // A named pipe that nobody reads would hang the window: refused instead.
-    const Saved<> saved = SavePicture(OutputPicture(), QFile::encodeName(path).toStdString(), { .fifo = FifoReader::Required });
+    // A named pipe or a device that takes no more must not hang the window.
+    const Saved<> saved = SaveFromWindow(OutputPicture(), QFile::encodeName(path).toStdString());
     // Only a folder that took a picture: Qt's file dialog can hang reading
     // a special folder such as /proc, which a refused save must not lead back to.
     if (saved)

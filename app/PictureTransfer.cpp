@@ -1,6 +1,7 @@
 #include "app/PictureTransfer.h"
 
 #include "app/CanvasImage.h"
+#include "export/AtomicFile.h"
 #include "export/PictureFileName.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
@@ -57,13 +58,22 @@ CDragFiles::~CDragFiles() = default;
 
 Saved<QString> CDragFiles::Write(const CRgbaPicture& picture, const std::string& utf8Text)
 {
-    if (!m_folder)
+    if (!m_folder) {
+        const CCleanupSignalsHeld held;
         m_folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kanapix-XXXXXX")));
-    if (!m_folder->isValid()) {
+        if (m_folder->isValid())
+            m_removedOnSignals = std::make_unique<CFolderRemovedOnSignals>(QFile::encodeName(m_folder->path()).toStdString());
+    }
+    // A folder that a signal would leave behind is not used at all.
+    if (!m_folder->isValid() || !m_removedOnSignals->IsRegistered()) {
         m_folder.reset();
+        m_removedOnSignals.reset();
         return SaveError::FromErrno(EIO);
     }
-    const QString path = QDir(m_folder->path()).filePath(QString::fromStdString(PictureFileName(utf8Text)));
+    const QString name = QString::fromStdString(PictureFileName(utf8Text));
+    if (!m_removedOnSignals->Add(QFile::encodeName(name).toStdString()))
+        return SaveError::FromErrno(ENOSPC);
+    const QString path = QDir(m_folder->path()).filePath(name);
     if (const Saved<> saved = SavePicture(picture, QFile::encodeName(path).toStdString()); !saved)
         return Unexpected(saved.error());
     return path;

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace kanapix {
 
+class CFolderRemovedOnSignals;
+
 // The picture as an image and as PNG data, which chat programs and image
 // editors prefer: it keeps the alpha as it is and the size exact.
 std::unique_ptr<QMimeData> PictureMimeData(const CRgbaPicture& picture);
@@ -31,7 +33,8 @@ void DragPicture(QWidget& source, std::unique_ptr<QMimeData> data);
 
 // The files that drags carry: a folder of the program's own, made at the
 // first drag and kept until the window goes, since a file manager or a
-// chat may read the file well after the drop.
+// chat may read the file well after the drop; or until a signal ends the
+// process (CFolderRemovedOnSignals).
 class CDragFiles {
 public:
     CDragFiles();
@@ -41,6 +44,8 @@ public:
     Saved<QString> Write(const CRgbaPicture& picture, const std::string& utf8Text);
 
 private:
+    // Before the folder, so that it is forgotten only once the folder is gone.
+    std::unique_ptr<CFolderRemovedOnSignals> m_removedOnSignals;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -115,7 +116,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // A save cut short by Ctrl-C or a logout leaves no hidden temporary file.
+    // A reader that goes away makes a failed save, not the end of the window and its text.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A save cut short by Ctrl-C or a logout leaves no hidden temporary file, nor a drag its folder.
     kanapix::RemoveTemporariesOnSignals();
     g_qtHandler = qInstallMessageHandler(HoldBack);
     std::optional<kanapix::CFontImageApp> app;

@@ -37,12 +37,15 @@ struct TemporarySlot {
 };
 TemporarySlot g_temporaries[8];
 
+void RemoveRegisteredFolders();
+
 extern "C" void RemoveTemporariesAndEnd(int signal)
 {
     const int savedErrno = errno;
     for (TemporarySlot& slot : g_temporaries)
         if (slot.armed.load(std::memory_order_acquire))
             ::unlink(slot.path);
+    RemoveRegisteredFolders();
     errno = savedErrno;
     // The handler was reset to the default: the signal now ends the process
     // with the status its sender expects, once this handler returns.
@@ -435,6 +438,91 @@ void RemoveTemporariesOnSignals()
         cleanup.sa_flags = SA_RESETHAND;
         ::sigaction(signal, &cleanup, nullptr);
     }
+}
+
+namespace {
+
+constexpr size_t kFolderNameBytes = 32768;
+
+// A folder for the signal handler to remove, as the temporary files are:
+// its path, and the names of its files, each ended by a NUL, as far as
+// namesUsed has published them.
+struct FolderSlot {
+    std::atomic<bool> taken { false };
+    std::atomic<bool> armed { false };
+    size_t folderLength { 0 };
+    char folder[PATH_MAX] {};
+    std::atomic<size_t> namesUsed { 0 };
+    char names[kFolderNameBytes] {};
+};
+FolderSlot g_folders[2];
+
+// Runs in the signal handler: plain loops over fixed buffers, unlink and rmdir.
+void RemoveRegisteredFolders()
+{
+    for (FolderSlot& slot : g_folders) {
+        if (!slot.armed.load(std::memory_order_acquire))
+            continue;
+        char path[PATH_MAX];
+        for (size_t i = 0; i < slot.folderLength; ++i)
+            path[i] = slot.folder[i];
+        path[slot.folderLength] = '/';
+        const size_t used = slot.namesUsed.load(std::memory_order_acquire);
+        size_t at = slot.folderLength + 1;
+        for (size_t i = 0; i < used; ++i) {
+            path[at++] = slot.names[i];
+            if (slot.names[i] == '\0') {
+                ::unlink(path);
+                at = slot.folderLength + 1;
+            }
+        }
+        ::rmdir(slot.folder);
+    }
+}
+
+} // namespace
+
+CFolderRemovedOnSignals::CFolderRemovedOnSignals(const std::string& folder)
+{
+    // Room for the slash, a name and its NUL.
+    if (folder.empty() || folder.size() + 2 + NAME_MAX > PATH_MAX)
+        return;
+    for (FolderSlot& slot : g_folders) {
+        if (slot.taken.exchange(true, std::memory_order_acquire))
+            continue;
+        std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
+        slot.folderLength = folder.size();
+        slot.namesUsed.store(0, std::memory_order_relaxed);
+        slot.armed.store(true, std::memory_order_release);
+        m_slot = static_cast<int>(&slot - g_folders);
+        return;
+    }
+}
+
+CFolderRemovedOnSignals::~CFolderRemovedOnSignals()
+{
+    if (m_slot < 0)
+        return;
+    FolderSlot& slot = g_folders[m_slot];
+    slot.armed.store(false, std::memory_order_release);
+    slot.taken.store(false, std::memory_order_release);
+}
+
+bool CFolderRemovedOnSignals::Add(const std::string& name)
+{
+    if (m_slot < 0 || name.empty() || name.size() > NAME_MAX || name == "." || name == ".."
+        || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        return false;
+    FolderSlot& slot = g_folders[m_slot];
+    const size_t used = slot.namesUsed.load(std::memory_order_relaxed);
+    for (size_t at = 0; at < used; at += std::strlen(slot.names + at) + 1)
+        if (name == slot.names + at)
+            return true;
+    if (used + name.size() + 1 > kFolderNameBytes)
+        return false;
+    std::memcpy(slot.names + used, name.c_str(), name.size() + 1);
+    slot.namesUsed.store(used + name.size() + 1, std::memory_order_release);
+    return true;
 }
 
 } // namespace kanapix

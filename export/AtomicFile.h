@@ -80,4 +80,30 @@ private:
     sigset_t m_before;
 };
 
+// While alive, SIGINT, SIGTERM and SIGHUP remove the folder, with the files
+// named to it, as they remove the temporary files (once
+// RemoveTemporariesOnSignals has run): for a folder of the process's own
+// that would otherwise outlive it, such as the window's drag files. A signal
+// handler cannot list a folder, so each file is named before it is made; a
+// file not named, or a folder in it, keeps the folder. Make the folder and
+// this under a CCleanupSignalsHeld, so that no signal falls between them.
+// Otherwise the owner removes the folder as usual, before this goes.
+class CFolderRemovedOnSignals {
+public:
+    explicit CFolderRemovedOnSignals(const std::string& folder);
+    ~CFolderRemovedOnSignals();
+    CFolderRemovedOnSignals(const CFolderRemovedOnSignals&) = delete;
+    CFolderRemovedOnSignals& operator=(const CFolderRemovedOnSignals&) = delete;
+
+    // Whether the handler took the folder: it holds a few at a time.
+    bool IsRegistered() const { return m_slot >= 0; }
+    // Names a file in the folder for the handler to remove too; false when
+    // the folder is not registered, name is not a plain name, or the handler
+    // has no room left for it (some hundreds of names).
+    bool Add(const std::string& name);
+
+private:
+    int m_slot { -1 };
+};
+
 } // namespace kanapix

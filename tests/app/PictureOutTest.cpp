@@ -14,9 +14,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -91,20 +89,6 @@ void Generate(CFontImageDlg& dialog)
     Control<QPlainTextEdit>(dialog, "IDC_SOURCE_TEXT")->setPlainText(kText);
     dialog.OnGenerate();
     QVERIFY(!dialog.Canvas().IsNull());
-}
-
-// Types the full path into the file dialog's name field and saves.
-CModalDriver::Handler AnswerSaveDialogWith(const QString& path)
-{
-    return [path](QWidget* modal) {
-        auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!qobject_cast<QFileDialog*>(modal) || !nameEdit) {
-            modal->close();
-            return;
-        }
-        nameEdit->setText(path);
-        QMetaObject::invokeMethod(modal, "accept");
-    };
 }
 
 // Asks for a menu from the keyboard with the focus on a control: Shift+F10

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 namespace kanapix::test {
@@ -127,6 +129,19 @@ CModalDriver::Handler AnswerMessage(QList<MessageSeen>* seen, const CPreviewFram
             box->button(QMessageBox::Ok)->click();
         else
             modal->close();
+    };
+}
+
+CModalDriver::Handler AnswerSaveDialogWith(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* nameEdit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!qobject_cast<QFileDialog*>(modal) || !nameEdit) {
+            modal->close();
+            return;
+        }
+        nameEdit->setText(path);
+        QMetaObject::invokeMethod(modal, "accept");
     };
 }
 

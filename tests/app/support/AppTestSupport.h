@@ -55,6 +55,8 @@ struct MessageSeen {
 // Records the message box and presses its OK button; grabs `preview` first
 // when given one.
 CModalDriver::Handler AnswerMessage(QList<MessageSeen>* seen, const CPreviewFrame* preview = nullptr);
+// Types the full path into the file dialog's name field and saves.
+CModalDriver::Handler AnswerSaveDialogWith(const QString& path);
 // Presses the button of a message box (for example Yes or No).
 CModalDriver::Handler PressMessageButton(QMessageBox::StandardButton button, QList<MessageSeen>* seen = nullptr);
 
