@@ -24,7 +24,7 @@ namespace {
 // "U+1F600 (😀)"; control characters by their number alone.
 std::string NameOf(char32_t c)
 {
-    return IsControl(c) ? CodePointNumber(c) : CodePointNumber(c) + " (" + CodePointToUtf8(c) + ")";
+    return IsMessageControl(c) ? CodePointNumber(c) : CodePointNumber(c) + " (" + CodePointToUtf8(c) + ")";
 }
 
 // Why --font's face is not the one used, when it is not: a name no installed
