@@ -124,7 +124,7 @@ struct PendingLine {
 std::string UnknownEscape(std::string_view s)
 {
     const Utf8Sequence character = DecodeUtf8(s);
-    if (character.length > 0 && !IsControl(character.codePoint))
+    if (character.length > 0 && !IsMessageControl(character.codePoint))
         return Fill(_("unknown escape '\\%1' in TEXT (\\n, \\t and \\\\ are known)"), { s.substr(0, character.length) });
     std::string bytes;
     for (const char byte : s.substr(0, std::max<size_t>(character.length, 1))) {

@@ -23,7 +23,7 @@ namespace {
 // "U+1F600 (😀)"; control characters by their number alone.
 std::string NameOf(char32_t c)
 {
-    return IsControl(c) ? CodePointNumber(c) : CodePointNumber(c) + " (" + CodePointToUtf8(c) + ")";
+    return IsMessageControl(c) ? CodePointNumber(c) : CodePointNumber(c) + " (" + CodePointToUtf8(c) + ")";
 }
 
 // Why --font's face is not the one used, when it is not: a name no installed
@@ -36,10 +36,10 @@ std::string FaceWarning(const std::string& face, bool bold)
         return used.empty() ? Fill(_("warning: no installed font is called '%1'; no installed font draws Japanese"), { face })
                             : Fill(_("warning: no installed font is called '%1'; used '%2' instead"), { face, used });
     // The font list's name for the face is one of the family's names; only
-    // when it is not the one given does fontconfig need asking.
+    // when it is not the one given are the others needed.
     if (used == face)
         return {};
-    const std::vector<std::string> names = InstalledFamilyNames(face);
+    const std::vector<std::string> names = FamilyNames(face);
     if (std::find(names.begin(), names.end(), used) != names.end())
         return {};
     return used.empty()

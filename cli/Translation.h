@@ -17,9 +17,17 @@ inline constexpr const char* kTextDomain = "kanapix-render";
 // Messages follow LC_MESSAGES (LC_ALL, LANG, LANGUAGE) from here on, as
 // UTF-8 whatever the locale's character set: they echo file names and
 // texts, which are UTF-8 too. The catalogue is looked for beside the
-// program (../share/locale), so that a copy unpacked anywhere finds its own.
-// Call it before the first message: the catalogue is bound at that message.
+// program (../share/locale), so that a copy unpacked anywhere finds its own,
+// and in the installed folder when there is none. A catalogue there that
+// IsSoundMessageCatalogue refuses, or that is no regular file, leaves every
+// message in English. Call it before the first message: the catalogue is
+// bound at that message.
 void TranslateMessages();
+
+// Whether gettext may read mo (a .mo file's bytes) without reading past it
+// or searching without end: the header, the string tables and the hash
+// table inside it, and every string followed by its NUL.
+bool IsSoundMessageCatalogue(std::string_view mo);
 
 // Marks a message for the catalogue where it is defined, away from its use.
 #define N_(message) message

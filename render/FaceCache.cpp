@@ -167,12 +167,18 @@ std::optional<CFaceCache> CFaceCache::Parse(std::string_view text)
             if (!family || !generic || !bold || !character || !face)
                 return std::nullopt;
             cache.m_characters[{ std::move(*family), std::move(*generic), *bold, static_cast<char32_t>(*character) }] = std::move(*face);
-        } else if (kind == "installed" && rest.size() == 2) {
+        } else if (kind == "names" && !rest.empty()) {
             auto family = Unescape(rest[0]);
-            const auto installed = FlagOf(rest[1]);
-            if (!family || !installed)
+            if (!family)
                 return std::nullopt;
-            cache.m_installed[std::move(*family)] = *installed;
+            std::vector<std::string> names;
+            for (const std::string_view field : rest.subspan(1)) {
+                auto name = Unescape(field);
+                if (!name)
+                    return std::nullopt;
+                names.push_back(std::move(*name));
+            }
+            cache.m_familyNames[std::move(*family)] = std::move(names);
         } else if (kind == "default" && rest.size() == 1) {
             auto face = Unescape(rest[0]);
             if (!face)
@@ -199,8 +205,12 @@ std::string CFaceCache::Serialize() const
         out += "char\t" + Escape(family) + '\t' + Escape(generic) + '\t' + Flag(bold) + '\t'
             + std::to_string(static_cast<uint32_t>(character)) + '\t' + FieldsOf(face) + '\n';
     }
-    for (const auto& [family, installed] : m_installed)
-        out += "installed\t" + Escape(family) + '\t' + Flag(installed) + '\n';
+    for (const auto& [family, names] : m_familyNames) {
+        out += "names\t" + Escape(family);
+        for (const std::string& name : names)
+            out += '\t' + Escape(name);
+        out += '\n';
+    }
     if (m_defaultFace)
         out += "default\t" + Escape(*m_defaultFace) + '\n';
     out += std::string(kEnd) + '\n';
@@ -251,15 +261,15 @@ std::optional<FaceChoice> CFaceCache::Character(const CharacterKey& key) const
     return found->second;
 }
 
-std::optional<bool> CFaceCache::Installed(const std::string& family) const
+const std::vector<std::string>* CFaceCache::FamilyNames(const std::string& family) const
 {
-    const auto found = m_installed.find(family);
-    return found == m_installed.end() ? std::nullopt : std::optional<bool>(found->second);
+    const auto found = m_familyNames.find(family);
+    return found == m_familyNames.end() ? nullptr : &found->second;
 }
 
 void CFaceCache::ClearLookups()
 {
-    m_installed.clear();
+    m_familyNames.clear();
     m_faces.clear();
     m_characters.clear();
     m_defaultFace.reset();

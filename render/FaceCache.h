@@ -47,9 +47,10 @@ public:
     std::optional<FaceChoice> Character(const CharacterKey& key) const;
     void SetCharacter(const CharacterKey& key, FaceChoice face) { m_characters[key] = std::move(face); }
     const std::optional<std::string>& DefaultFace() const { return m_defaultFace; }
-    // Whether an installed family has the name; nothing when unknown.
-    std::optional<bool> Installed(const std::string& family) const;
-    void SetInstalled(const std::string& family, bool installed) { m_installed[family] = installed; }
+    // Every name of the installed family that has the name (none when no
+    // installed family has it); nothing when unknown.
+    const std::vector<std::string>* FamilyNames(const std::string& family) const;
+    void SetFamilyNames(const std::string& family, std::vector<std::string> names) { m_familyNames[family] = std::move(names); }
     void SetDefaultFace(std::string face) { m_defaultFace = std::move(face); }
 
     // Forgets every lookup, keeping the fingerprint.
@@ -59,7 +60,7 @@ private:
     std::map<FaceKey, FaceChoice> m_faces;
     std::map<CharacterKey, FaceChoice> m_characters;
     std::optional<std::string> m_defaultFace;
-    std::map<std::string, bool> m_installed;
+    std::map<std::string, std::vector<std::string>> m_familyNames;
 };
 
 } // namespace kanapix

@@ -38,14 +38,14 @@ std::string CFaceLookup::DefaultFace()
     return face;
 }
 
-bool CFaceLookup::IsInstalledFamily(const std::string& family)
+std::vector<std::string> CFaceLookup::FamilyNames(const std::string& family)
 {
-    if (const std::optional<bool> cached = m_cache ? m_cache->Installed(family) : std::nullopt)
+    if (const std::vector<std::string>* cached = m_cache ? m_cache->FamilyNames(family) : nullptr)
         return *cached;
     ++m_lookups;
-    const bool installed = !InstalledFamilyNames(family).empty();
-    Remember([&](CFaceCache& cache) { cache.SetInstalled(family, installed); });
-    return installed;
+    std::vector<std::string> names = InstalledFamilyNames(family);
+    Remember([&](CFaceCache& cache) { cache.SetFamilyNames(family, names); });
+    return names;
 }
 
 void CFaceLookup::StartCache(std::string_view text)

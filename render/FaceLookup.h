@@ -18,8 +18,8 @@ public:
     std::optional<FaceChoice> CharacterFace(char32_t character, const std::string& family, const std::string& generic, bool bold);
     // The face the face list preselects.
     std::string DefaultFace();
-    // Whether an installed family has the name (InstalledFamilyNames).
-    bool IsInstalledFamily(const std::string& family);
+    // Every name of the installed family that has the name (InstalledFamilyNames).
+    std::vector<std::string> FamilyNames(const std::string& family);
 
     // Answers from the cache text where its fingerprint is current; text that
     // is no cache, or a stale one, starts an empty cache.

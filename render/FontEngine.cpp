@@ -107,7 +107,12 @@ std::string DefaultFace()
 
 bool IsInstalledFamily(const std::string& family)
 {
-    return CFontEngine::Locked([&](CFontEngine& engine) { return engine.Lookup().IsInstalledFamily(family); });
+    return !FamilyNames(family).empty();
+}
+
+std::vector<std::string> FamilyNames(const std::string& family)
+{
+    return CFontEngine::Locked([&](CFontEngine& engine) { return engine.Lookup().FamilyNames(family); });
 }
 
 int FontConfigLookups()

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kanapix {
 
@@ -95,6 +96,9 @@ std::optional<std::string> FaceLookupCacheToStore();
 std::string DefaultFace();
 // Whether an installed family has the name, through the cache when one is used.
 bool IsInstalledFamily(const std::string& family);
+// Every name (in every language) of the installed family that has the name,
+// as InstalledFamilyNames gives them, through the cache when one is used.
+std::vector<std::string> FamilyNames(const std::string& family);
 
 // How many lookups this process made through fontconfig.
 int FontConfigLookups();

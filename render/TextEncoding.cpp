@@ -232,7 +232,7 @@ std::string OneLineText(std::string_view s)
             shown += "\\t";
         else if (c.codePoint == '\r')
             shown += "\\r";
-        else if (IsControl(c.codePoint)) {
+        else if (IsMessageControl(c.codePoint)) {
             std::snprintf(escape, sizeof escape, c.codePoint < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c.codePoint));
             shown += escape;
         } else

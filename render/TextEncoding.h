@@ -55,8 +55,10 @@ Utf8Sequence DecodeUtf8(std::string_view s);
 
 // s as it may be shown inside a one-line message: a line break, a tab or a
 // CR as \n, \t, \r, any other control character as \xNN (\u0085 beyond
-// ASCII), and each byte that is not part of a UTF-8 character as \xNN, so
-// that an echoed value can neither break the line nor steer a terminal.
+// ASCII, and so the line separators and bidirectional controls,
+// IsMessageControl, as \u2028 or \u202E), and each byte that is not part
+// of a UTF-8 character as \xNN, so that an echoed value can neither break
+// the line, nor reorder it, nor steer a terminal.
 std::string OneLineText(std::string_view s);
 
 // Length in bytes of the Shift-JIS character that starts with leadByte.

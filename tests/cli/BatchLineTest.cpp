@@ -151,6 +151,9 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
         { "a.png\t\\\x7F", "a backslash in TEXT before the byte \\x7F, which makes no escape" },
         { "a.png\t\\\xC2\x85", "a backslash in TEXT before the bytes \\xC2\\x85, which makes no escape" }, // U+0085, a control character
         { std::string("a.png\t\\\0", 8), "a backslash in TEXT before the byte \\x00, which makes no escape" },
+        // A right-to-left override and a line separator, which would reorder or break the line.
+        { "a.png\t\\\u202E", "a backslash in TEXT before the bytes \\xE2\\x80\\xAE, which makes no escape" },
+        { "a.png\t\\\u2028", "a backslash in TEXT before the bytes \\xE2\\x80\\xA8, which makes no escape" },
         // A byte-order mark past the batch's start, wherever it is in the line.
         { "\xEF\xBB\xBF" "a.png\tか", "a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one" },
         { "a.png\xEF\xBB\xBF\tか", "a byte-order mark (U+FEFF) in the line" },
@@ -166,7 +169,7 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
         for (std::string_view rest = parsed.error; !rest.empty();) {
             const Utf8Sequence character = DecodeUtf8(rest);
             ASSERT_GT(character.length, 0u) << parsed.error;
-            EXPECT_FALSE(IsControl(character.codePoint)) << parsed.error;
+            EXPECT_FALSE(IsMessageControl(character.codePoint)) << parsed.error;
             rest.remove_prefix(character.length);
         }
     }

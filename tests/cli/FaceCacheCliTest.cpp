@@ -170,6 +170,70 @@ TEST_F(RenderCliCacheTest, TheSecondRunResolvesFromTheCacheToTheSamePicture)
     }
 }
 
+// --font is answered from a warm cache as the default face is, whatever the
+// name: another of a family's names, one in other capitals, a face that
+// cannot draw Japanese, one that is not installed. Such a run opens nothing
+// of fontconfig's configuration, and its picture and warnings are those of
+// a run without a cache.
+TEST_F(RenderCliCacheTest, AWarmCacheAnswersForAnyFontWithoutFontconfig)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, m_config.Path().c_str(), IN_OPEN), 0);
+    const auto configurationOpens = [&] {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (const char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len)
+                ++opens;
+        return opens;
+    };
+    struct Case {
+        const char* face;
+        bool bold;
+        std::string warning;
+    };
+    const Case cases[] = {
+        { "IPAGothic", false, "" },
+        { "ipagothic", true, "" },
+        { "IPAゴシック", false, "" },
+        { "DejaVu Sans", false, "kanapix-render: warning: 'DejaVu Sans' cannot draw Japanese, so the font list does not offer it; used '" },
+        { "No Such Face", true, "kanapix-render: warning: no installed font is called 'No Such Face'; used '" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        std::vector<std::string> arguments { "-o", "a.png", "--font", c.face, "漢字 ABC" };
+        if (c.bold)
+            arguments.push_back("--bold");
+        const auto run = [&] {
+            fs::remove(m_folder / "a.png");
+            Outcome outcome = Run(arguments);
+            EXPECT_EQ(outcome.status, 0);
+            return std::pair(outcome.err, ReadBytes(m_folder / "a.png"));
+        };
+        fs::remove_all(m_io / "cache-home");
+        m_environment["XDG_CACHE_HOME"] = std::nullopt;
+        const auto expected = run();
+        m_environment["XDG_CACHE_HOME"] = m_io / "cache-home";
+        EXPECT_TRUE(expected.first.starts_with(c.warning)) << expected.first;
+        EXPECT_EQ(expected.first.empty(), c.warning.empty()) << expected.first;
+        EXPECT_EQ(run(), expected);
+        ASSERT_GT(configurationOpens(), 0) << "fontconfig's configuration is not where the test watches";
+
+        EXPECT_EQ(run(), expected);
+        EXPECT_EQ(configurationOpens(), 0);
+        // Nor would it notice a configuration that no longer parses.
+        const std::string conf = ReadText(m_config / "fonts.conf");
+        SpoilUnseen(m_config / "fonts.conf");
+        configurationOpens(); // the test's own
+        EXPECT_EQ(run(), expected);
+        EXPECT_EQ(configurationOpens(), 0);
+        std::ofstream(m_config / "fonts.conf", std::ios::binary | std::ios::trunc) << conf;
+        configurationOpens();
+    }
+    close(watch);
+}
+
 // A run that looks up several faces (the default face, the face it stands
 // for, one for ∑) puts the cache file in place once; a run with nothing new
 // does not write it at all.

@@ -104,7 +104,7 @@ protected:
         const char* errorTerminal = nullptr)
     {
         std::ofstream(m_io / "in", std::ios::binary) << input;
-        arguments.insert(arguments.begin(), KANAPIX_RENDER_PATH);
+        arguments.insert(arguments.begin(), m_program);
         arguments.insert(arguments.begin(), m_runUnder.begin(), m_runUnder.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -197,6 +197,7 @@ protected:
         return test::Cut(result.canvas, result.nPictureWidth, result.nPictureHeight);
     }
 
+    std::string m_program { KANAPIX_RENDER_PATH }; // or a copy of it
     TempFolder m_folder; // where the program runs and writes
     TempFolder m_io;
     TempFolder m_config;

@@ -306,6 +306,10 @@ TEST_F(RenderCliTest, EchoedValuesStayOnOneLine)
         { { "-o", "a.png", "--\tbold\r", "がい" }, 2, "unknown option '--\\tbold\\r'" },
         { { "-o", "no\nsuch/\xff\xc2\x85.png", "がい" }, 1, " no\\nsuch/\\xFF\\u0085.png: No such file or directory" },
         { { "--font", "No\nSuch Face", "-o", "a.png", "漢字" }, 0, "no installed font is called 'No\\nSuch Face'" },
+        // What would reorder the line on a terminal, or break it.
+        { { "-o", "txt.\u202Egnp", "がい" }, 2, " txt.\\u202Egnp: the name must end in .png or .bmp" },
+        { { "--font", "No\u2028Such\u2066Face", "-o", "a.png", "漢字" }, 0, "no installed font is called 'No\\u2028Such\\u2066Face'" },
+        { { "-o", "a.png", "が\u202Bい" }, 1, "the text holds U+202B, which Shift-JIS cannot write" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -316,6 +320,8 @@ TEST_F(RenderCliTest, EchoedValuesStayOnOneLine)
         EXPECT_EQ(lines, c.status == 2 ? 2u : 1u) << outcome.err; // a usage error adds the Try line
         EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
         EXPECT_EQ(outcome.err.find('\r'), std::string::npos);
+        for (const char* raw : { "\u2028", "\u202B", "\u202E", "\u2066" })
+            EXPECT_EQ(outcome.err.find(raw), std::string::npos) << outcome.err;
     }
 }
 

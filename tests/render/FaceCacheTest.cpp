@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace kanapix {
 namespace {
@@ -29,8 +31,8 @@ CFaceCache Sample(const std::filesystem::path& folder)
     cache.SetCharacter({ "IPAゴシック", "sans-serif", false, U'∑' }, { (folder / "font\tfile%.ttf").string(), 0, "DejaVu Sans", false });
     cache.SetCharacter({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }, {});
     cache.SetDefaultFace("");
-    cache.SetInstalled("No\tSuch Face", false);
-    cache.SetInstalled("IPAGothic", true);
+    cache.SetFamilyNames("No\tSuch Face", {});
+    cache.SetFamilyNames("ipagothic", { "IPAGothic", "IPA\tゴシック%" });
     return cache;
 }
 
@@ -51,9 +53,11 @@ TEST(FaceCacheTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_EQ(read->Character({ "IPAゴシック", "sans-serif", false, U'\U0010FFFF' }), FaceChoice {});
     EXPECT_FALSE(read->Character({ "IPAゴシック", "sans-serif", true, U'∑' }));
     EXPECT_EQ(read->DefaultFace(), "");
-    EXPECT_EQ(read->Installed("No\tSuch Face"), false);
-    EXPECT_EQ(read->Installed("IPAGothic"), true);
-    EXPECT_EQ(read->Installed("IPAMincho"), std::nullopt);
+    ASSERT_NE(read->FamilyNames("No\tSuch Face"), nullptr);
+    EXPECT_EQ(*read->FamilyNames("No\tSuch Face"), std::vector<std::string> {});
+    ASSERT_NE(read->FamilyNames("ipagothic"), nullptr);
+    EXPECT_EQ(*read->FamilyNames("ipagothic"), (std::vector<std::string> { "IPAGothic", "IPA\tゴシック%" }));
+    EXPECT_EQ(read->FamilyNames("IPAMincho"), nullptr);
 
     // A font file removed since is no answer; a change to a watched path or variable spoils all.
     std::filesystem::remove(folder.Path() / "font\tfile%.ttf");
@@ -94,6 +98,7 @@ protected:
         std::string file;
         int sumWidth { 0 };
         std::string defaultFace;
+        std::vector<std::string> names; // IPAゴシック's, asked by another of them
         CDibCanvas drawn;
     };
 
@@ -105,6 +110,7 @@ protected:
         answers.file = font.ResolvedFile();
         answers.sumWidth = font.MeasureCharacter("\x87\x94"); // ∑, which IPAゴシック lacks
         answers.defaultFace = DefaultFace();
+        answers.names = FamilyNames("ipagothic");
         answers.drawn.Create(60, 24);
         font.DrawCharacter(answers.drawn, 0, 0, "\x87\x94", kBlack, kWhite);
         font.DrawCharacter(answers.drawn, 30, 0, Sjis("漢"), kBlack, kWhite);
@@ -117,6 +123,7 @@ protected:
         EXPECT_EQ(a.file, b.file);
         EXPECT_EQ(a.sumWidth, b.sumWidth);
         EXPECT_EQ(a.defaultFace, b.defaultFace);
+        EXPECT_EQ(a.names, b.names);
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 60; ++x)
                 ASSERT_EQ(a.drawn.GetPixel(x, y), b.drawn.GetPixel(x, y)) << x << "," << y;
@@ -129,12 +136,13 @@ TEST_F(FaceCacheLookupTest, ACurrentCacheAnswersWithoutFontconfig)
     const Answers uncached = Ask();
     EXPECT_EQ(uncached.family, "IPAゴシック");
     EXPECT_EQ(uncached.defaultFace, "IPA Pゴシック");
+    EXPECT_NE(std::find(uncached.names.begin(), uncached.names.end(), "IPAゴシック"), uncached.names.end());
     EXPECT_FALSE(FaceLookupCacheToStore()); // no cache, nothing to keep
 
     StartFaceLookupCache("");
     int lookups = FontConfigLookups();
     ExpectSame(Ask(), uncached);
-    EXPECT_EQ(FontConfigLookups(), lookups + 3); // the face, ∑ and the default face
+    EXPECT_EQ(FontConfigLookups(), lookups + 4); // the face, ∑, the default face and the family's names
     std::optional<std::string> stored = FaceLookupCacheToStore();
     ASSERT_TRUE(stored);
     EXPECT_FALSE(FaceLookupCacheToStore()); // given once
@@ -173,7 +181,7 @@ TEST_F(FaceCacheLookupTest, AStaleOrDamagedCacheIsAskedAgainAndReplaced)
         StartFaceLookupCache(text);
         const int lookups = FontConfigLookups();
         ExpectSame(Ask(), uncached);
-        EXPECT_EQ(FontConfigLookups(), lookups + 3);
+        EXPECT_EQ(FontConfigLookups(), lookups + 4);
         EXPECT_EQ(FaceLookupCacheToStore(), good);
     }
 }

@@ -151,5 +151,32 @@ TEST(TextEncoding, DecodesWellFormedUtf8AndNothingElse)
     }
 }
 
+// A value echoed in a message shows what would break its line, steer a
+// terminal or reorder the line's characters as an escape, and keeps the rest,
+// the neighbours of the escaped ranges included, as it is.
+TEST(TextEncoding, OneLineTextEscapesWhatWouldBreakOrReorderTheLine)
+{
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "a\nb\tc\rd", "a\\nb\\tc\\rd" },
+        { "\x1B[31m\x7F", "\\x1B[31m\\x7F" },
+        { "\u0085\u009F\u00A0", "\\u0085\\u009F\u00A0" },
+        { "a\xFF" "b\xE3\x81", "a\\xFFb\\xE3\\x81" }, // no UTF-8, and あ cut short
+        { "line\u2028next\u2029para", "line\\u2028next\\u2029para" },
+        { "\u202A\u202B\u202C\u202D\u202E", "\\u202A\\u202B\\u202C\\u202D\\u202E" },
+        { "\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069" },
+        { "txt.\u202Egnp", "txt.\\u202Egnp" },
+        // The neighbours: a hyphenation point, a narrow space, and the
+        // deprecated format characters after the isolates.
+        { "\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A" },
+        { "漢字 ABC 😀", "漢字 ABC 😀" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OneLineText(c.text), c.shown) << ::testing::PrintToString(c.text);
+}
+
 } // namespace
 } // namespace kanapix
