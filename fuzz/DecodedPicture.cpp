@@ -112,8 +112,9 @@ std::optional<CRgbaPicture> DecodePng(std::span<const uint8_t> file)
     CRgbaPicture picture(static_cast<int>(width), static_cast<int>(height), Argb {});
     for (png_uint_32 y = 0; y < height; ++y) {
         const uint8_t* from = rgba.data() + size_t { y } * width * 4;
+        Argb* to = picture.UnscaledRow(static_cast<int>(y));
         for (png_uint_32 x = 0; x < width; ++x, from += 4)
-            picture.SetPixel(static_cast<int>(x), static_cast<int>(y), MakeArgb(from[3], MakeColor(from[0], from[1], from[2])));
+            to[x] = MakeArgb(from[3], MakeColor(from[0], from[1], from[2]));
     }
     return picture;
 }
@@ -137,9 +138,9 @@ std::optional<CRgbaPicture> DecodeBmp(std::span<const uint8_t> file)
     CRgbaPicture picture(static_cast<int>(width), static_cast<int>(height), Argb {});
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = file.data() + kPixelsAt + row * rowSize;
-        const int y = static_cast<int>(height - 1 - row);
+        Argb* to = picture.UnscaledRow(static_cast<int>(height - 1 - row));
         for (uint32_t x = 0; x < width; ++x, from += 3)
-            picture.SetPixel(static_cast<int>(x), y, MakeArgb(0xFF, MakeColor(from[2], from[1], from[0])));
+            to[x] = MakeArgb(0xFF, MakeColor(from[2], from[1], from[0]));
         for (size_t pad = size_t { width } * 3; pad < rowSize; ++pad, ++from)
             if (*from != 0)
                 return std::nullopt;
@@ -151,14 +152,19 @@ bool SamePixels(const CRgbaPicture& expected, const CRgbaPicture& shown)
 {
     if (!expected.IsValid() || !shown.IsValid() || expected.Width() != shown.Width() || expected.Height() != shown.Height())
         return false;
-    std::vector<Argb> want(static_cast<size_t>(expected.Width()));
-    std::vector<Argb> got(want.size());
-    for (int y = 0; y < expected.Height(); ++y) {
-        expected.ReadRow(y, want.data());
-        shown.ReadRow(y, got.data());
-        for (size_t x = 0; x < want.size(); ++x)
-            if (want[x] != got[x] && (AlphaOf(want[x]) != 0 || AlphaOf(got[x]) != 0))
+    // The picture as shown, worked out here from its unscaled pixels rather
+    // than read through ReadRow: the writers read it that way themselves.
+    const int scale = expected.Scale();
+    const int margin = expected.Margin();
+    const auto inside = [&](int at, int unscaled) { return at >= margin && at < margin + unscaled * scale; };
+    for (int y = 0; y < shown.Height(); ++y) {
+        const Argb* row = inside(y, expected.UnscaledHeight()) ? expected.UnscaledRow((y - margin) / scale) : nullptr;
+        const Argb* got = shown.UnscaledRow(y);
+        for (int x = 0; x < shown.Width(); ++x) {
+            const Argb want = row && inside(x, expected.UnscaledWidth()) ? row[(x - margin) / scale] : expected.Background();
+            if (want != got[x] && (AlphaOf(want) != 0 || AlphaOf(got[x]) != 0))
                 return false;
+        }
     }
     return true;
 }
