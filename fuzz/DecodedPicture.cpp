@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,8 @@ public:
     CPngReader(const CPngReader&) = delete;
     CPngReader& operator=(const CPngReader&) = delete;
 
-    // The header, with every form set to come out as RGBA of 8 bits.
+    // The header, with every form set to come out as Argb words: blue, green,
+    // red and alpha from the lowest address up.
     bool ReadHeader(png_uint_32& width, png_uint_32& height)
     {
         if (!m_endInfo || setjmp(png_jmpbuf(m_png)))
@@ -65,6 +67,7 @@ public:
         png_set_expand(m_png);
         png_set_strip_16(m_png);
         png_set_gray_to_rgb(m_png);
+        png_set_bgr(m_png);
         png_set_add_alpha(m_png, 0xFF, PNG_FILLER_AFTER);
         png_read_update_info(m_png, m_info);
         return png_get_rowbytes(m_png, m_info) == size_t { width } * 4;
@@ -96,30 +99,24 @@ uint32_t Get(std::span<const uint8_t> bytes, size_t at, int size)
 
 } // namespace
 
-std::optional<CRgbaPicture> DecodePng(std::span<const uint8_t> file)
+std::optional<DecodedPicture> DecodePng(std::span<const uint8_t> file)
 {
+    static_assert(std::endian::native == std::endian::little, "Argb words are read as bytes");
     PngSource source { file };
     CPngReader reader(source);
     png_uint_32 width = 0, height = 0;
     if (!reader.ReadHeader(width, height) || width == 0 || height == 0)
         return std::nullopt;
-    std::vector<uint8_t> rgba(size_t { width } * height * 4);
+    DecodedPicture picture { static_cast<int>(width), static_cast<int>(height), std::vector<Argb>(size_t { width } * height) };
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = rgba.data() + size_t { y } * width * 4;
+        rows[y] = reinterpret_cast<png_bytep>(picture.pixels.data() + size_t { y } * width);
     if (!reader.ReadRows(rows.data()) || source.warned || source.at != file.size())
         return std::nullopt;
-    CRgbaPicture picture(static_cast<int>(width), static_cast<int>(height), Argb {});
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const uint8_t* from = rgba.data() + size_t { y } * width * 4;
-        Argb* to = picture.UnscaledRow(static_cast<int>(y));
-        for (png_uint_32 x = 0; x < width; ++x, from += 4)
-            to[x] = MakeArgb(from[3], MakeColor(from[0], from[1], from[2]));
-    }
     return picture;
 }
 
-std::optional<CRgbaPicture> DecodeBmp(std::span<const uint8_t> file)
+std::optional<DecodedPicture> DecodeBmp(std::span<const uint8_t> file)
 {
     constexpr size_t kPixelsAt = 14 + 40;
     if (file.size() < kPixelsAt || file[0] != 'B' || file[1] != 'M')
@@ -135,10 +132,10 @@ std::optional<CRgbaPicture> DecodeBmp(std::span<const uint8_t> file)
         || (Get(file, 34, 4) != 0 && Get(file, 34, 4) != imageSize) || Get(file, 46, 4) != 0 || Get(file, 50, 4) != 0
         || file.size() != kPixelsAt + imageSize)
         return std::nullopt;
-    CRgbaPicture picture(static_cast<int>(width), static_cast<int>(height), Argb {});
+    DecodedPicture picture { static_cast<int>(width), static_cast<int>(height), std::vector<Argb>(size_t { width } * height) };
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = file.data() + kPixelsAt + row * rowSize;
-        Argb* to = picture.UnscaledRow(static_cast<int>(height - 1 - row));
+        Argb* to = picture.pixels.data() + size_t { height - 1 - row } * width;
         for (uint32_t x = 0; x < width; ++x, from += 3)
             to[x] = MakeArgb(0xFF, MakeColor(from[2], from[1], from[0]));
         for (size_t pad = size_t { width } * 3; pad < rowSize; ++pad, ++from)
@@ -148,19 +145,19 @@ std::optional<CRgbaPicture> DecodeBmp(std::span<const uint8_t> file)
     return picture;
 }
 
-bool SamePixels(const CRgbaPicture& expected, const CRgbaPicture& shown)
+bool SamePixels(const CRgbaPicture& expected, const DecodedPicture& shown)
 {
-    if (!expected.IsValid() || !shown.IsValid() || expected.Width() != shown.Width() || expected.Height() != shown.Height())
+    if (!expected.IsValid() || expected.Width() != shown.width || expected.Height() != shown.height)
         return false;
     // The picture as shown, worked out here from its unscaled pixels rather
     // than read through ReadRow: the writers read it that way themselves.
     const int scale = expected.Scale();
     const int margin = expected.Margin();
     const auto inside = [&](int at, int unscaled) { return at >= margin && at < margin + unscaled * scale; };
-    for (int y = 0; y < shown.Height(); ++y) {
+    for (int y = 0; y < shown.height; ++y) {
         const Argb* row = inside(y, expected.UnscaledHeight()) ? expected.UnscaledRow((y - margin) / scale) : nullptr;
-        const Argb* got = shown.UnscaledRow(y);
-        for (int x = 0; x < shown.Width(); ++x) {
+        const Argb* got = shown.Row(y);
+        for (int x = 0; x < shown.width; ++x) {
             const Argb want = row && inside(x, expected.UnscaledWidth()) ? row[(x - margin) / scale] : expected.Background();
             if (want != got[x] && (AlphaOf(want) != 0 || AlphaOf(got[x]) != 0))
                 return false;

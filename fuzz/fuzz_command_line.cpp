@@ -249,7 +249,7 @@ bool NothingStandsAt(const std::string& path)
     return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
-std::optional<CRgbaPicture> Decode(const std::string& bytes, ImageFormat format)
+std::optional<DecodedPicture> Decode(const std::string& bytes, ImageFormat format)
 {
     const std::span file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return format == ImageFormat::Png ? DecodePng(file) : DecodeBmp(file);
@@ -414,7 +414,7 @@ void CheckSinglePicture(const Input& input, const RenderOptions& options, int st
     const std::optional<CRgbaPicture> expected = expectations.LastPicture({ text });
     REQUIRE(expected.has_value());
     if (toStandardOutput) {
-        const std::optional<CRgbaPicture> shown = Decode(fileSystem.StandardOutput(), *format);
+        const std::optional<DecodedPicture> shown = Decode(fileSystem.StandardOutput(), *format);
         REQUIRE(shown && SamePixels(*expected, *shown));
         return;
     }
@@ -422,7 +422,7 @@ void CheckSinglePicture(const Input& input, const RenderOptions& options, int st
         REQUIRE(fileSystem.Files().contains(options.output));
     // Wherever links led, the one file is the picture.
     for (const auto& [path, bytes] : fileSystem.Files()) {
-        const std::optional<CRgbaPicture> shown = Decode(bytes, *format);
+        const std::optional<DecodedPicture> shown = Decode(bytes, *format);
         REQUIRE(shown && SamePixels(*expected, *shown));
     }
 }
@@ -473,7 +473,7 @@ void CheckBatch(const Input& input, const RenderOptions& options, int status, co
             continue;
         }
         const std::optional<CRgbaPicture> expected = expectations.LastPicture(named->second.texts);
-        const std::optional<CRgbaPicture> shown = Decode(bytes, named->second.format);
+        const std::optional<DecodedPicture> shown = Decode(bytes, named->second.format);
         REQUIRE(expected && shown && SamePixels(*expected, *shown));
     }
 }

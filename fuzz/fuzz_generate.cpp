@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Saved<std::vector<uint8_t>> png = EncodePng(prepared);
     REQUIRE(png.has_value());
-    const std::optional<CRgbaPicture> fromPng = DecodePng(*png);
+    const std::optional<DecodedPicture> fromPng = DecodePng(*png);
     REQUIRE(fromPng && SamePixels(prepared, *fromPng));
 
     const Saved<std::vector<uint8_t>> bmp = EncodeBmp(prepared);
     REQUIRE(bmp.has_value() == prepared.IsOpaque());
     if (bmp) {
-        const std::optional<CRgbaPicture> fromBmp = DecodeBmp(*bmp);
+        const std::optional<DecodedPicture> fromBmp = DecodeBmp(*bmp);
         REQUIRE(fromBmp && SamePixels(prepared, *fromBmp));
     }
     return 0;
