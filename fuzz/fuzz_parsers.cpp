@@ -12,12 +12,16 @@
 //      are those of the whole input cut at each LF, CR LF and CR;
 //   3  a colour (the rest): it parses alike in any case of its letters, and
 //      as its #RRGGBBAA again; a #RGB, #RRGGBB or #RRGGBBAA in hex digits is
-//      that colour.
+//      that colour;
+//   4  a face cache's text (the rest): refused, or read as a cache that
+//      writes itself out again unchanged (fuzz_face_cache does the same with
+//      whole caches, under ASan).
 #include "cli/Batch.h"
 #include "cli/ColorNames.h"
 #include "cli/CommandLine.h"
 #include "cli/LineReader.h"
 #include "fuzz/Require.h"
+#include "render/FaceCache.h"
 #include "render/CodePoints.h"
 #include "render/TextEncoding.h"
 
@@ -255,6 +259,16 @@ void CheckColor(std::string_view text)
         REQUIRE(color && color->color == *named && color->alpha == 255);
 }
 
+void CheckFaceCache(std::string_view text)
+{
+    const std::optional<CFaceCache> parsed = CFaceCache::Parse(text);
+    if (!parsed)
+        return;
+    const std::string written = parsed->Serialize();
+    const std::optional<CFaceCache> again = CFaceCache::Parse(written);
+    REQUIRE(again && again->Serialize() == written);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -262,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0:
         CheckCommandLine(rest);
         break;
@@ -274,6 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 3:
         CheckColor(rest);
+        break;
+    case 4:
+        CheckFaceCache(rest);
         break;
     }
     return 0;
