@@ -107,10 +107,10 @@ std::optional<DecodedPicture> DecodePng(std::span<const uint8_t> file)
     png_uint_32 width = 0, height = 0;
     if (!reader.ReadHeader(width, height) || width == 0 || height == 0)
         return std::nullopt;
-    DecodedPicture picture { static_cast<int>(width), static_cast<int>(height), std::vector<Argb>(size_t { width } * height) };
+    DecodedPicture picture(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(picture.pixels.data() + size_t { y } * width);
+        rows[y] = reinterpret_cast<png_bytep>(picture.Row(static_cast<int>(y)));
     if (!reader.ReadRows(rows.data()) || source.warned || source.at != file.size())
         return std::nullopt;
     return picture;
@@ -132,10 +132,10 @@ std::optional<DecodedPicture> DecodeBmp(std::span<const uint8_t> file)
         || (Get(file, 34, 4) != 0 && Get(file, 34, 4) != imageSize) || Get(file, 46, 4) != 0 || Get(file, 50, 4) != 0
         || file.size() != kPixelsAt + imageSize)
         return std::nullopt;
-    DecodedPicture picture { static_cast<int>(width), static_cast<int>(height), std::vector<Argb>(size_t { width } * height) };
+    DecodedPicture picture(static_cast<int>(width), static_cast<int>(height));
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* from = file.data() + kPixelsAt + row * rowSize;
-        Argb* to = picture.pixels.data() + size_t { height - 1 - row } * width;
+        Argb* to = picture.Row(static_cast<int>(height - 1 - row));
         for (uint32_t x = 0; x < width; ++x, from += 3)
             to[x] = MakeArgb(0xFF, MakeColor(from[2], from[1], from[0]));
         for (size_t pad = size_t { width } * 3; pad < rowSize; ++pad, ++from)
@@ -145,23 +145,44 @@ std::optional<DecodedPicture> DecodeBmp(std::span<const uint8_t> file)
     return picture;
 }
 
+namespace {
+
+// Whether the n pixels at got equal want (fully transparent ones whatever their colour).
+bool AllAre(const Argb* got, int n, Argb want)
+{
+    for (int i = 0; i < n; ++i)
+        if (got[i] != want && (AlphaOf(got[i]) != 0 || AlphaOf(want) != 0))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SamePixels(const CRgbaPicture& expected, const DecodedPicture& shown)
 {
-    if (!expected.IsValid() || expected.Width() != shown.width || expected.Height() != shown.height)
+    if (!expected.IsValid() || expected.Width() != shown.Width() || expected.Height() != shown.Height())
         return false;
     // The picture as shown, worked out here from its unscaled pixels rather
     // than read through ReadRow: the writers read it that way themselves.
     const int scale = expected.Scale();
     const int margin = expected.Margin();
-    const auto inside = [&](int at, int unscaled) { return at >= margin && at < margin + unscaled * scale; };
-    for (int y = 0; y < shown.height; ++y) {
-        const Argb* row = inside(y, expected.UnscaledHeight()) ? expected.UnscaledRow((y - margin) / scale) : nullptr;
+    const Argb background = expected.Background();
+    for (int y = 0; y < shown.Height(); ++y) {
         const Argb* got = shown.Row(y);
-        for (int x = 0; x < shown.width; ++x) {
-            const Argb want = row && inside(x, expected.UnscaledWidth()) ? row[(x - margin) / scale] : expected.Background();
-            if (want != got[x] && (AlphaOf(want) != 0 || AlphaOf(got[x]) != 0))
+        const int source = (y - margin) / scale;
+        if (y < margin || source >= expected.UnscaledHeight()) {
+            if (!AllAre(got, shown.Width(), background))
                 return false;
+            continue;
         }
+        const Argb* row = expected.UnscaledRow(source);
+        if (!AllAre(got, margin, background))
+            return false;
+        for (int x = 0; x < expected.UnscaledWidth(); ++x)
+            if (!AllAre(got + margin + x * scale, scale, row[x]))
+                return false;
+        if (!AllAre(got + margin + expected.UnscaledWidth() * scale, margin, background))
+            return false;
     }
     return true;
 }

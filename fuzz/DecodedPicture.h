@@ -11,9 +11,9 @@
 #include "render/OutputPicture.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace kanapix {
 
@@ -22,12 +22,26 @@ namespace kanapix {
 constexpr int kMaxDecodedSide = 4096;
 
 // A file's pixels, row by row from the top.
-struct DecodedPicture {
-    int width { 0 };
-    int height { 0 };
-    std::vector<Argb> pixels;
+class DecodedPicture {
+public:
+    // Pixels left for the decoder to set, every one of them: a vector would
+    // clear them through a loop that the instrumented code's copy of it traces.
+    DecodedPicture(int width, int height)
+        : m_width(width)
+        , m_height(height)
+        , m_pixels(new Argb[static_cast<size_t>(width) * static_cast<size_t>(height)])
+    {
+    }
 
-    const Argb* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Argb* Row(int y) { return m_pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(m_width); }
+    const Argb* Row(int y) const { return m_pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(m_width); }
+
+private:
+    int m_width;
+    int m_height;
+    std::unique_ptr<Argb[]> m_pixels;
 };
 
 // Every pixel of a whole PNG file; nothing when libpng refuses it or warns

@@ -318,6 +318,27 @@ FaceCacheHome& CacheHome()
     return home;
 }
 
+// Made at the first run that brings a cache, so that the many that do not
+// leave no folder behind when they end the process.
+bool MakeCacheFolder()
+{
+    FaceCacheHome& home = CacheHome();
+    if (!home.folder.empty())
+        return true;
+    char folder[] = "/tmp/kanapix-fuzz-XXXXXX";
+    if (!::mkdtemp(folder))
+        return false;
+    home.folder = folder;
+    home.file = home.folder + "/kanapix/" + std::string(kFaceCacheFile);
+    ::mkdir((home.folder + "/kanapix").c_str(), 0700);
+    std::atexit([] {
+        ::unlink(CacheHome().file.c_str());
+        ::rmdir((CacheHome().folder + "/kanapix").c_str());
+        ::rmdir(CacheHome().folder.c_str());
+    });
+    return true;
+}
+
 void WriteRealFile(const std::string& path, std::string_view bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -499,17 +520,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ::close(nothing);
     }
     FaceCacheHome& home = CacheHome();
-    char folder[] = "/tmp/kanapix-fuzz-XXXXXX";
-    if (::mkdtemp(folder)) {
-        home.folder = folder;
-        home.file = home.folder + "/kanapix/" + std::string(kFaceCacheFile);
-        ::mkdir((home.folder + "/kanapix").c_str(), 0700);
-        std::atexit([] {
-            ::unlink(CacheHome().file.c_str());
-            ::rmdir((CacheHome().folder + "/kanapix").c_str());
-            ::rmdir(CacheHome().folder.c_str());
-        });
-    }
     CFaceCache current;
     current.TakeFingerprint(FontConfigurationPaths());
     home.fingerprint = current.Serialize();
@@ -529,7 +539,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const FaceCacheHome& home = CacheHome();
     const auto faces = input->files.find(kFaceCacheFile);
-    const bool withFaceCache = faces != input->files.end() && !home.folder.empty();
+    const bool withFaceCache = faces != input->files.end() && MakeCacheFolder();
     std::string cacheText;
     if (withFaceCache) {
         cacheText = FaceCacheText(faces->second);
