@@ -116,7 +116,7 @@ void CFontImageDlg::ShowOutputScale()
 
 void CFontImageDlg::DescribePreview()
 {
-    const std::optional<QSize> picture = m_canvas.IsNull() ? std::nullopt : std::optional(QSize(m_nPictureWidth, m_nPictureHeight));
+    const std::optional<QSize> picture = m_picture.IsEmpty() ? std::nullopt : std::optional(QSize(m_picture.nPictureWidth, m_picture.nPictureHeight));
     m_preview->setAccessibleName(PreviewName(picture));
     m_preview->setAccessibleDescription(PreviewDescription(OutputScale(), TransparentBackground()));
 }
@@ -133,14 +133,7 @@ bool CFontImageDlg::TransparentBackground() const
 
 CRgbaPicture CFontImageDlg::OutputPicture(int scale) const
 {
-    if (m_canvas.IsNull())
-        return {};
-    OutputOptions options;
-    options.scale = scale;
-    options.transparent = TransparentBackground();
-    options.textColor = m_pictureTextColor;
-    options.backColor = m_pictureBackColor;
-    return PrepareOutput(CPicture(m_canvas, m_nPictureWidth, m_nPictureHeight), options);
+    return PrepareOutput(m_picture, { .scale = scale, .transparent = TransparentBackground() });
 }
 
 CRgbaPicture CFontImageDlg::OutputPicture() const
@@ -150,15 +143,15 @@ CRgbaPicture CFontImageDlg::OutputPicture() const
 
 void CFontImageDlg::ShowPicture()
 {
-    if (m_canvas.IsNull())
+    if (m_picture.IsEmpty())
         return;
     // The preview stays at 1 x, whatever the scale.
-    m_preview->ShowCanvas(&m_canvas, TransparentBackground() ? PictureImage(OutputPicture(1)) : QImage());
+    m_preview->ShowCanvas(&m_picture.canvas, TransparentBackground() ? PictureImage(OutputPicture(1)) : QImage());
 }
 
 void CFontImageDlg::OnCopyPicture()
 {
-    if (m_canvas.IsNull()) {
+    if (m_picture.IsEmpty()) {
         ShowMessage(this, kMessageNoPicture);
         return;
     }
@@ -167,7 +160,7 @@ void CFontImageDlg::OnCopyPicture()
 
 std::unique_ptr<QMimeData> CFontImageDlg::MakeDragData()
 {
-    if (m_canvas.IsNull()) {
+    if (m_picture.IsEmpty()) {
         ShowMessage(this, kMessageNoPicture);
         return nullptr;
     }
@@ -246,17 +239,14 @@ void CFontImageDlg::OnGenerate()
         return;
     }
 
-    m_canvas.Destroy();
-    m_nPictureWidth = m_nPictureHeight = 0;
+    m_picture = {};
     m_preview->ShowNothing();
 
     GenerationInput input;
-    input.textColor = m_textColor;
-    input.backColor = m_backColor;
-    input.fallbackFace = face;
-    input.bold = m_btnBold->isChecked();
-    m_pictureTextColor = m_textColor;
-    m_pictureBackColor = m_backColor;
+    input.style.textColor = m_textColor;
+    input.style.backColor = m_backColor;
+    input.style.fallbackFace = face;
+    input.style.bold = m_btnBold->isChecked();
     // A text over the limit has been said to be so, and is drawn all the same.
     UpdateData(true);
     input.sourceText = m_strSourceText;
@@ -267,15 +257,13 @@ void CFontImageDlg::OnGenerate()
         ShowMessage(this, GenerationSentence(message));
         m_preview->ShowNothing();
     });
-    m_nPictureWidth = result.nPictureWidth;
-    m_nPictureHeight = result.nPictureHeight;
-    if (result.canvas.IsNull()) {
+    m_picture = static_cast<GeneratedPicture&&>(result);
+    if (m_picture.IsEmpty()) {
         // A failed run leaves a white preview, until the next generation.
         m_preview->ShowFill(kWhite, kCanvasWidth, kCanvasHeight);
         DescribePreview();
         return;
     }
-    m_canvas = std::move(result.canvas);
     ShowPicture();
     DescribePreview();
 }
@@ -318,7 +306,7 @@ void CFontImageDlg::DrawBackSwatch()
 
 void CFontImageDlg::OnSave()
 {
-    if (m_canvas.IsNull()) {
+    if (m_picture.IsEmpty()) {
         ShowMessage(this, kMessageNoPicture);
         return;
     }
@@ -371,7 +359,7 @@ void CFontImageDlg::contextMenuEvent(QContextMenuEvent* event)
     // preview itself: the preview takes no focus, so that the Tab order
     // stays that of the template. Without a picture there is nothing to
     // copy, scale or make transparent.
-    if (event->reason() != QContextMenuEvent::Keyboard || m_canvas.IsNull()) {
+    if (event->reason() != QContextMenuEvent::Keyboard || m_picture.IsEmpty()) {
         QDialog::contextMenuEvent(event);
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/WindowCentring.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
+#include "render/GeneratedPicture.h"
 #include "render/OutputPicture.h"
 
 #include <QDialog>
@@ -37,9 +38,9 @@ public:
     // The text as Shift-JIS bytes, line breaks CR LF, as the last data
     // exchange left it.
     const std::string& SourceText() const { return m_strSourceText; }
-    const CDibCanvas& Canvas() const { return m_canvas; }
-    int PictureWidth() const { return m_nPictureWidth; }
-    int PictureHeight() const { return m_nPictureHeight; }
+    const CDibCanvas& Canvas() const { return m_picture.canvas; }
+    int PictureWidth() const { return m_picture.nPictureWidth; }
+    int PictureHeight() const { return m_picture.nPictureHeight; }
     Color TextColor() const { return m_textColor; }
     Color BackColor() const { return m_backColor; }
 
@@ -98,14 +99,11 @@ private:
 
     QIcon m_hIcon;
     std::string m_strSourceText;
-    CDibCanvas m_canvas;
     Color m_textColor { kBlack };
     Color m_backColor { kWhite };
-    int m_nPictureWidth { 0 };
-    int m_nPictureHeight { 0 };
-    // The colours the picture was generated with, which tell its text from its background.
-    Color m_pictureTextColor { kBlack };
-    Color m_pictureBackColor { kWhite };
+    // The last generation's picture (its canvas empty when it failed) with
+    // the colours it was drawn with, which copying and saving go by.
+    GeneratedPicture m_picture;
     QCheckBox* m_btnBold { nullptr };
     QComboBox* m_cboFallbackFont { nullptr };
 

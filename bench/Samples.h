@@ -24,9 +24,9 @@ inline GenerationInput Input(const char* utf8, Color text = kBlack, Color back =
         withCrLf += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
     GenerationInput input;
     input.sourceText = Utf8ToCp932(withCrLf).value_or("");
-    input.textColor = text;
-    input.backColor = back;
-    input.fallbackFace = kFace;
+    input.style.textColor = text;
+    input.style.backColor = back;
+    input.style.fallbackFace = kFace;
     return input;
 }
 

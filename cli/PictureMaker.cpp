@@ -164,9 +164,11 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
 
     GenerationInput input;
     input.sourceText = std::move(source.sjis);
-    input.textColor = m_options.textColor;
-    input.backColor = m_options.backColor;
-    input.bold = m_options.bold;
+    input.style.textColor = m_options.textColor;
+    input.style.backColor = m_options.backColor;
+    input.style.textAlpha = m_options.textAlpha;
+    input.style.backAlpha = m_options.backAlpha;
+    input.style.bold = m_options.bold;
     const bool needsFont = NeedsFallbackFont(input.sourceText);
     // Starting the cache forgets the faces found so far: once a run, before the first.
     if (needsFont && !m_cacheStarted) {
@@ -176,9 +178,9 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
             StartFaceCache(m_cachePath);
     }
     if (m_options.face)
-        input.fallbackFace = *m_options.face;
+        input.style.fallbackFace = *m_options.face;
     else if (needsFont)
-        input.fallbackFace = DefaultFace();
+        input.style.fallbackFace = DefaultFace();
 
     // Asked only when the face was needed, and through the cache like the face itself.
     if (m_options.face && needsFont && !m_faceChecked) {
@@ -187,7 +189,7 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
             problems.push_back(std::move(warning));
     }
     if (needsFont) {
-        if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(input.sourceText, input.fallbackFace, input.bold)) {
+        if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(input.sourceText, input.style.fallbackFace, input.style.bold)) {
             problems.push_back(Fill(_("no installed font can draw %2 (%1); install a Japanese font, such as fonts-ipafont-gothic"),
                 { CodePointToUtf8(*missing), CodePointNumber(*missing) }));
             return {};
@@ -196,11 +198,7 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     const GenerationResult picture = GeneratePicture(input);
     for (const GenerationMessage message : picture.messages)
         problems.push_back(GenerationProblem(message));
-    if (picture.canvas.IsNull())
-        return {};
-    return PrepareOutput(picture.Picture(), { .scale = m_options.scale, .margin = m_options.margin,
-        .transparent = m_options.transparent, .textColor = m_options.textColor, .backColor = m_options.backColor,
-        .textAlpha = m_options.textAlpha, .backAlpha = m_options.backAlpha });
+    return PrepareOutput(picture, { .scale = m_options.scale, .margin = m_options.margin, .transparent = m_options.transparent });
 }
 
 bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems)

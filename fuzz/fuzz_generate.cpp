@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     using namespace kanapix;
     GenerationInput input;
-    input.bold = data[0] & 1;
-    input.textColor = MakeColor(data[1], data[2], data[3]);
-    input.backColor = MakeColor(data[4], data[5], data[6]);
+    input.style.bold = data[0] & 1;
+    input.style.textColor = MakeColor(data[1], data[2], data[3]);
+    input.style.backColor = MakeColor(data[4], data[5], data[6]);
+    input.style.textAlpha = static_cast<uint8_t>(data[0] & 0x20 ? data[8] : 0xFF);
+    input.style.backAlpha = static_cast<uint8_t>(data[0] & 0x40 ? data[9] : 0xFF);
     input.sourceText.assign(reinterpret_cast<const char*>(data + kOptionBytes), size - kOptionBytes);
     const GenerationResult result = GeneratePicture(input);
     if (result.canvas.IsNull()) {
@@ -44,14 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     REQUIRE(result.messages.empty() && result.nPictureWidth >= 1 && result.nPictureWidth <= 398
         && (result.nPictureHeight == 24 || result.nPictureHeight == 48 || result.nPictureHeight == 72));
 
-    const OutputOptions options { .scale = (data[0] >> 2 & 7) + 1,
+    const OutputChoices choices { .scale = (data[0] >> 2 & 7) + 1,
         .margin = data[7] % (kMaxOutputMargin + 1),
-        .transparent = (data[0] & 2) != 0,
-        .textColor = input.textColor,
-        .backColor = input.backColor,
-        .textAlpha = static_cast<uint8_t>(data[0] & 0x20 ? data[8] : 0xFF),
-        .backAlpha = static_cast<uint8_t>(data[0] & 0x40 ? data[9] : 0xFF) };
-    const CRgbaPicture prepared = PrepareOutput(result.Picture(), options);
+        .transparent = (data[0] & 2) != 0 };
+    const CRgbaPicture prepared = PrepareOutput(result, choices);
     if (!prepared.IsValid())
         return 0;
 

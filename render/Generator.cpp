@@ -87,16 +87,16 @@ bool DrawAtPen(CDibCanvas& canvas, CFallbackFont& fallback, std::string_view cha
         const int width = fallback.MeasureCharacter(character);
         if (pen.x + width > kRightLimit)
             return false;
-        fallback.DrawCharacter(canvas, pen.x, pen.lineTop - kFallbackLift, character, input.textColor, input.backColor);
+        fallback.DrawCharacter(canvas, pen.x, pen.lineTop - kFallbackLift, character, input.style.textColor, input.style.backColor);
         pen.x += width;
         return true;
     }
-    pen.x += DrawGlyph(canvas, glyph, pen.x, pen.lineTop, input.textColor);
+    pen.x += DrawGlyph(canvas, glyph, pen.x, pen.lineTop, input.style.textColor);
     if (pen.x > kRightLimit)
         return false;
     if (voicingMark != 0) {
         const int mark = voicingMark == 1 ? kVoicedMarkGlyph : kSemiVoicedMarkGlyph;
-        pen.x += DrawGlyph(canvas, mark, pen.x, pen.lineTop, input.textColor);
+        pen.x += DrawGlyph(canvas, mark, pen.x, pen.lineTop, input.style.textColor);
         if (pen.x > kRightLimit)
             return false;
     }
@@ -108,12 +108,13 @@ bool DrawAtPen(CDibCanvas& canvas, CFallbackFont& fallback, std::string_view cha
 GenerationResult GeneratePicture(const GenerationInput& input, const MessageSink& onMessage)
 {
     GenerationResult result;
+    result.style = input.style;
     CDibCanvas& canvas = result.canvas;
     canvas.Create(kCanvasWidth, kCanvasHeight);
-    canvas.FillRect(0, 0, canvas.GetWidth(), canvas.GetHeight(), input.backColor);
+    canvas.FillRect(0, 0, canvas.GetWidth(), canvas.GetHeight(), input.style.backColor);
 
     // Opening the font engine is deferred to the first character without a glyph.
-    CFallbackFont fallback(input.fallbackFace.empty() ? kDefaultFallbackFace : input.fallbackFace, input.bold);
+    CFallbackFont fallback(input.style.fallbackFace.empty() ? kDefaultFallbackFace : input.style.fallbackFace, input.style.bold);
 
     const std::string& text = input.sourceText;
     Pen pen;

@@ -3,7 +3,7 @@
 #include "render/CanvasSize.h"
 #include "render/Color.h"
 #include "render/DibCanvas.h"
-#include "render/Picture.h"
+#include "render/GeneratedPicture.h"
 
 #include <functional>
 #include <optional>
@@ -17,10 +17,7 @@ constexpr int kLinePitch = 24;
 
 struct GenerationInput {
     std::string sourceText; // Shift-JIS (CP932) bytes, line breaks CR LF
-    Color textColor { kBlack };
-    Color backColor { kWhite };
-    std::string fallbackFace; // UTF-8 family name; empty: the default face
-    bool bold { false };
+    PictureStyle style;
 };
 
 // What generation tells the user, in the order it falls due; each caller
@@ -30,15 +27,10 @@ enum class GenerationMessage {
     NoSourceText, // nothing to draw
 };
 
-struct GenerationResult {
-    CDibCanvas canvas; // 400 x 72 after success, empty after a failure
-    int nPictureWidth { 0 };
-    int nPictureHeight { 0 };
+// The picture (empty after a failure, its style the input's) and what was
+// said on the way. Callers keep the picture and let the messages go.
+struct GenerationResult : GeneratedPicture {
     std::vector<GenerationMessage> messages; // in order
-
-    // The picture: the top-left nPictureWidth x nPictureHeight of the
-    // canvas; invalid after a failure.
-    CPicture Picture() const { return CPicture(canvas, nPictureWidth, nPictureHeight); }
 };
 
 // Called when a message is due, before the run goes on; the canvas is as it

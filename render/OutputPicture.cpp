@@ -157,4 +157,13 @@ CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options
     return out;
 }
 
+CRgbaPicture PrepareOutput(const GeneratedPicture& picture, const OutputChoices& choices)
+{
+    if (picture.IsEmpty())
+        return {};
+    const PictureStyle& style = picture.style;
+    return PrepareOutput(picture.Picture(), { .scale = choices.scale, .margin = choices.margin, .transparent = choices.transparent,
+        .textColor = style.textColor, .backColor = style.backColor, .textAlpha = style.textAlpha, .backAlpha = style.backAlpha });
+}
+
 } // namespace kanapix

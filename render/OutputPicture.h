@@ -3,13 +3,14 @@
 // OutputPicture: a picture as it leaves the program, grown and framed and
 // perhaps with a transparent background.
 //
-//     CRgbaPicture out = PrepareOutput(result.Picture(), { .scale = 4, .transparent = true,
-//                                                          .textColor = text, .backColor = back });
+//     GeneratedPicture picture = GeneratePicture(input);
+//     CRgbaPicture out = PrepareOutput(picture, { .scale = 4, .transparent = true });
 //
 // The writers, the clipboard and drag and drop all take the prepared picture;
 // with the default options it has the generated picture's pixels, opaque.
 
 #include "render/Color.h"
+#include "render/GeneratedPicture.h"
 #include "render/Picture.h"
 
 #include <algorithm>
@@ -109,5 +110,17 @@ struct OutputOptions {
 // alphas (a transparent background is the case of a background alpha of 0
 // and an opaque text). Invalid for an invalid picture or options out of range.
 CRgbaPicture PrepareOutput(const CPicture& picture, const OutputOptions& options);
+
+// How a generated picture is to leave the program; its colours and their
+// alphas come with it.
+struct OutputChoices {
+    int scale { 1 };
+    int margin { 0 };
+    bool transparent { false };
+};
+
+// PrepareOutput with the colours the picture was drawn with; invalid when
+// there is no picture.
+CRgbaPicture PrepareOutput(const GeneratedPicture& picture, const OutputChoices& choices);
 
 } // namespace kanapix

@@ -73,9 +73,7 @@ std::vector<std::string> Lines(std::string_view text)
 }
 
 struct Session {
-    std::optional<GenerationResult> picture; // the last successful generation
-    Color textColor { kBlack };
-    Color backColor { kWhite };
+    GeneratedPicture picture; // the last successful generation
     CRgbaPicture output;
     std::vector<uint8_t> bytes;
 };
@@ -155,25 +153,23 @@ EMSCRIPTEN_KEEPALIVE const char* kp_fit(const char* kept, const char* inserted)
 EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb, unsigned backRgb, const char* face, int bold)
 {
     Session& session = Current();
-    session.picture.reset();
+    session.picture = {};
     GenerationInput input;
     input.sourceText = ToSourceText(text).sjis;
-    input.textColor = ColorFromRgb(textRgb);
-    input.backColor = ColorFromRgb(backRgb);
-    input.fallbackFace = face;
-    input.bold = bold != 0;
+    input.style.textColor = ColorFromRgb(textRgb);
+    input.style.backColor = ColorFromRgb(backRgb);
+    input.style.fallbackFace = face;
+    input.style.bold = bold != 0;
     GenerationResult result = GeneratePicture(input);
     std::vector<std::string> sentences;
     for (const GenerationMessage message : result.messages)
         sentences.emplace_back(GenerationSentence(message));
     const std::string messages = Json(sentences);
     int width = 0, height = 0;
-    if (!result.canvas.IsNull()) {
+    if (!result.IsEmpty()) {
         width = result.nPictureWidth;
         height = result.nPictureHeight;
-        session.textColor = input.textColor;
-        session.backColor = input.backColor;
-        session.picture = std::move(result);
+        session.picture = static_cast<GeneratedPicture&&>(result);
     }
     return Answer("{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + ",\"messages\":" + messages + "}");
 }
@@ -184,15 +180,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* kp_output(int scale, int margin, int transpa
 {
     Session& session = Current();
     session.bytes.clear();
-    if (!session.picture)
-        return nullptr;
-    OutputOptions options;
-    options.scale = scale;
-    options.margin = margin;
-    options.transparent = transparent != 0;
-    options.textColor = session.textColor;
-    options.backColor = session.backColor;
-    session.output = PrepareOutput(session.picture->Picture(), options);
+    session.output = PrepareOutput(session.picture, { .scale = scale, .margin = margin, .transparent = transparent != 0 });
     if (!session.output.IsValid())
         return nullptr;
     const int width = session.output.Width();

@@ -29,10 +29,10 @@ ExpectedRun Generate(CFontImageDlg& dialog, const QString& text)
 {
     GenerationInput input;
     input.sourceText = Sjis(text);
-    input.textColor = dialog.TextColor();
-    input.backColor = dialog.BackColor();
-    input.fallbackFace = Control<QComboBox>(dialog, "IDC_FALLBACK_FONT")->currentText().toStdString();
-    input.bold = Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked();
+    input.style.textColor = dialog.TextColor();
+    input.style.backColor = dialog.BackColor();
+    input.style.fallbackFace = Control<QComboBox>(dialog, "IDC_FALLBACK_FONT")->currentText().toStdString();
+    input.style.bold = Control<QCheckBox>(dialog, "IDC_BOLD")->isChecked();
     ExpectedRun expected;
     expected.result = GeneratePicture(input, [&](GenerationMessage, const CDibCanvas& canvas) { expected.atMessage.push_back(canvas); });
     return expected;

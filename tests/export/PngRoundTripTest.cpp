@@ -71,42 +71,35 @@ std::string FirstDifference(const std::vector<uint8_t>& want, const std::vector<
 
 std::vector<Combination> Combinations()
 {
-    const auto opaque = [](Color text, Color back) { return OutputOptions { .textColor = text, .backColor = back }; };
     const Color grey = MakeColor(0x80, 0x80, 0x80);
     const Color navy = MakeColor(0, 0, 0x80);
-    std::vector<Combination> table;
-    for (const char* text : { "かなカナ", "ぽえーん漢字ABC" }) {
-        const auto add = [&](std::string what, OutputOptions options) { table.push_back({ std::move(what), text, options }); };
-        add("black on white", opaque(kBlack, kWhite));
-        add("navy on white", opaque(navy, kWhite));
+    struct Row {
+        const char* what;
+        Color text;
+        Color back;
+        uint8_t textAlpha;
+        uint8_t backAlpha;
+        bool transparent;
+    };
+    const Row rows[] = {
+        { "black on white", kBlack, kWhite, 0xFF, 0xFF, false },
+        { "navy on white", navy, kWhite, 0xFF, 0xFF, false },
         // See-through letters: the background shows where the text is.
-        OutputOptions options = opaque(kWhite, kBlack);
-        options.textAlpha = 0;
-        add("see-through letters on black", options);
-        options = opaque(kBlack, kWhite);
-        options.textAlpha = 0;
-        add("see-through letters on white", options);
-        options = opaque(grey, grey);
-        options.textAlpha = 0;
-        add("see-through letters on their own grey", options);
-        add("grey on grey", opaque(grey, grey));
-        options = opaque(kBlack, kWhite);
-        options.textAlpha = 0x80;
-        add("half see-through text", options);
-        options = opaque(navy, kWhite);
-        options.backAlpha = 0x80;
-        add("half see-through background", options);
-        options = opaque(kBlack, kWhite);
-        options.transparent = true;
-        add("transparent background", options);
-        options = opaque(kWhite, kBlack);
-        options.transparent = true;
-        add("white on a transparent background", options);
-        options = opaque(navy, grey);
-        options.backAlpha = 0;
-        options.textAlpha = 0x40;
-        add("faint text on a transparent background", options);
-    }
+        { "see-through letters on black", kWhite, kBlack, 0, 0xFF, false },
+        { "see-through letters on white", kBlack, kWhite, 0, 0xFF, false },
+        { "see-through letters on their own grey", grey, grey, 0, 0xFF, false },
+        { "grey on grey", grey, grey, 0xFF, 0xFF, false },
+        { "half see-through text", kBlack, kWhite, 0x80, 0xFF, false },
+        { "half see-through background", navy, kWhite, 0xFF, 0x80, false },
+        { "transparent background", kBlack, kWhite, 0xFF, 0xFF, true },
+        { "white on a transparent background", kWhite, kBlack, 0xFF, 0xFF, true },
+        { "faint text on a transparent background", navy, grey, 0x40, 0, false },
+    };
+    std::vector<Combination> table;
+    for (const char* text : { "かなカナ", "ぽえーん漢字ABC" })
+        for (const Row& row : rows)
+            table.push_back({ row.what, text,
+                { .transparent = row.transparent, .textColor = row.text, .backColor = row.back, .textAlpha = row.textAlpha, .backAlpha = row.backAlpha } });
     // Random colours, alphas, scales and margins, the same every run.
     std::mt19937 random(20261218);
     const char* const texts[] = { "かなカナ", "ぽえーん漢字ABC", "ゃゅょ\nだ", "あ", "ﾊﾝｶｸ 123" };
@@ -146,9 +139,10 @@ TEST_F(PngRoundTrip, EveryPixelReadsBackInLibpngAndPillow)
     for (size_t i = 0; i < table.size(); ++i) {
         const Combination& c = table[i];
         SCOPED_TRACE(c.what + ": " + c.text);
-        GenerationInput input { .sourceText = test::Sjis(c.text), .textColor = c.options.textColor, .backColor = c.options.backColor, .fallbackFace = {}, .bold = false };
-        const GenerationResult generated = GeneratePicture(input);
-        const CRgbaPicture picture = PrepareOutput(generated.Picture(), c.options);
+        const OutputOptions& o = c.options;
+        const GenerationResult generated = GeneratePicture({ .sourceText = test::Sjis(c.text),
+            .style = { .textColor = o.textColor, .backColor = o.backColor, .textAlpha = o.textAlpha, .backAlpha = o.backAlpha } });
+        const CRgbaPicture picture = PrepareOutput(generated, { .scale = o.scale, .margin = o.margin, .transparent = o.transparent });
         ASSERT_TRUE(picture.IsValid());
         const std::vector<uint8_t> png = test::PngBytes(picture);
         const std::vector<uint8_t> want = Expected(picture);
