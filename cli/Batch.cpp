@@ -2,6 +2,7 @@
 
 #include "cli/EncoderPool.h"
 #include "cli/LineReader.h"
+#include "cli/OutputTarget.h"
 #include "cli/PictureMaker.h"
 #include "cli/Translation.h"
 #include "export/FileSystem.h"
@@ -112,7 +113,7 @@ private:
 // A line on its way: its messages so far, and its file once encoded.
 struct PendingLine {
     size_t number { 0 };
-    std::string output;
+    OutputTarget target;
     std::vector<std::string> problems;
     std::optional<std::future<CEncoderPool::Encoded>> encoded;
 };
@@ -197,7 +198,7 @@ public:
         : m_options(options)
         , m_fileSystem(fileSystem)
         , m_progress(progress)
-        , m_maker(options, fileSystem)
+        , m_maker(options)
         , m_cores(std::max(1u, std::thread::hardware_concurrency()))
         , m_encoders(m_cores - 1)
     {
@@ -225,13 +226,13 @@ public:
             parsed = ParseBatchLine(read.text);
         if (!parsed.error.empty()) {
             line.problems.push_back(std::move(parsed.error));
-        } else if (const Expected<ImageFormat, std::string> format = CheckOutputFile(parsed.output, m_options); !format) {
-            line.problems.push_back(format.error());
+        } else if (Expected<OutputTarget, std::string> target = ChooseOutputFile(parsed.output, m_options); !target) {
+            line.problems.push_back(target.error());
         } else {
             CRgbaPicture picture = m_maker.Make(parsed.text, line.problems);
-            line.output = std::move(parsed.output);
+            line.target = std::move(*target);
             if (picture.IsValid())
-                line.encoded = m_encoders.Encode(std::move(picture), *format);
+                line.encoded = m_encoders.Encode(std::move(picture), line.target.format);
         }
         // Enough lines ahead to keep every core busy, few enough to hold little memory.
         const size_t ahead = 2 * size_t { m_cores } + 2;
@@ -257,10 +258,10 @@ private:
         bool written = false;
         if (line.encoded) {
             const CEncoderPool::Encoded bytes = m_encoders.Take(*line.encoded);
-            const Saved<> saved = bytes ? WriteOutputFile(line.output, *bytes, m_fileSystem) : Unexpected(bytes.error());
-            written = saved.has_value();
+            const Saved<> sent = bytes ? Deliver(line.target, *bytes, m_fileSystem) : Unexpected(bytes.error());
+            written = sent.has_value();
             if (!written)
-                line.problems.push_back(SaveFailure(saved.error(), line.output));
+                line.problems.push_back(SaveFailure(sent.error(), line.target));
         }
         m_allWritten = m_allWritten && written;
         if (!line.problems.empty()) {

@@ -2,8 +2,6 @@
 
 #include "cli/FaceCacheFile.h"
 #include "cli/Translation.h"
-#include "export/ImageFormat.h"
-#include "export/SavePicture.h"
 #include "render/CodePoints.h"
 #include "render/FallbackFont.h"
 #include "render/FontEngine.h"
@@ -73,19 +71,6 @@ std::string WhyRefused(const SourceTextCheck& check)
     return {};
 }
 
-std::string NoFormatProblem(const std::string& path)
-{
-    return Fill(_("%1: the name must end in .%2 or .%3, or --format must say which"),
-        { path, kImageExtensions[0], kImageExtensions[1] });
-}
-
-std::string BmpProblem(const std::string& path, bool transparent)
-{
-    return Fill(transparent ? _("%1: BMP cannot be transparent; write a .png file, or leave out --transparent")
-                            : _("%1: BMP cannot be transparent; write a .png file, or give opaque colours"),
-        { path });
-}
-
 // What the layout told the window, as a line in the locale's language.
 std::string GenerationProblem(GenerationMessage message)
 {
@@ -105,52 +90,8 @@ void Complain(const std::string& what)
     std::cerr << "kanapix-render: " << OneLineText(what) << '\n';
 }
 
-Expected<ImageFormat, std::string> CheckOutputFile(const std::string& path, const RenderOptions& options)
-{
-    const Saved<ImageFormat> format = FormatForPath(path, options.format);
-    if (!format)
-        return Unexpected(NoFormatProblem(path));
-    if (*format == ImageFormat::Bmp && (options.transparent || options.textAlpha != 255 || options.backAlpha != 255))
-        return Unexpected(BmpProblem(path, options.transparent));
-    return *format;
-}
-
-std::string SaveFailure(const SaveError& error, const std::string& path)
-{
-    switch (error.kind) {
-    case SaveError::Kind::NoFormat:
-        return NoFormatProblem(path);
-    case SaveError::Kind::NotOpaque:
-        return BmpProblem(path, false);
-    case SaveError::Kind::NotAFile:
-    case SaveError::Kind::System:
-        break;
-    }
-    // Standard output has no name of its own.
-    if (path == "-" && error.kind == SaveError::Kind::System)
-        return Fill(_("cannot save the picture to standard output: %1"), { SystemErrorText(error.systemError) });
-    switch (error.notAFile) {
-    case NotAFile::Socket:
-        return Fill(_("cannot save the picture to %1: a socket, which takes no picture"), { path });
-    case NotAFile::BlockDevice:
-        return Fill(_("cannot save the picture to %1: a block device, which a picture would overwrite; write to a file"), { path });
-    case NotAFile::Terminal:
-        return Fill(_("cannot save the picture to %1: a terminal; redirect it, or write to a file"), { path });
-    case NotAFile::OtherUsersLink:
-        return Fill(_("cannot save the picture to %1: another user's link in a shared folder such as /tmp, which is not followed"), { path });
-    case NotAFile::OtherUsersFile:
-        return Fill(_("cannot save the picture to %1: another user's file in a shared folder such as /tmp, which is not written to"), { path });
-    case NotAFile::None:
-        break;
-    }
-    if (error.systemError == 0)
-        return Fill(_("cannot save the picture to %1"), { path });
-    return Fill(_("cannot save the picture to %1: %2"), { path, SystemErrorText(error.systemError) });
-}
-
-CPictureMaker::CPictureMaker(const RenderOptions& options, CFileSystem& fileSystem)
+CPictureMaker::CPictureMaker(const RenderOptions& options)
     : m_options(options)
-    , m_fileSystem(fileSystem)
 {
 }
 
@@ -199,19 +140,6 @@ CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>
     for (const GenerationMessage message : picture.messages)
         problems.push_back(GenerationProblem(message));
     return PrepareOutput(picture, { .scale = m_options.scale, .margin = m_options.margin, .transparent = m_options.transparent });
-}
-
-bool CPictureMaker::Save(std::string_view utf8, const std::string& path, std::vector<std::string>& problems)
-{
-    const CRgbaPicture picture = Make(utf8, problems);
-    if (!picture.IsValid())
-        return false;
-    const Saved<> saved = SavePicture(picture, path, { .format = m_options.format, .fileSystem = &m_fileSystem });
-    if (!saved) {
-        problems.push_back(SaveFailure(saved.error(), path));
-        return false;
-    }
-    return true;
 }
 
 void CPictureMaker::Finish()

@@ -3,6 +3,7 @@
 
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "cli/OutputTarget.h"
 #include "cli/PictureMaker.h"
 #include "cli/Translation.h"
 #include "export/FileSystem.h"
@@ -86,18 +87,12 @@ picture (the reason is printed) or a file or standard output could not be
 written; 2 wrong usage.
 )");
 
-// Standard input, less a byte-order mark at its start and one line break at
-// its very end.
+// Standard input, as the text it gives.
 Expected<void, ReadError> ReadStandardInput(std::string& text, CFileSystem& fileSystem)
 {
     if (Expected<void, ReadError> read = ReadAll(STDIN_FILENO, kMaxInputBytes, text, fileSystem); !read)
         return read;
-    if (text.starts_with(kUtf8ByteOrderMark))
-        text.erase(0, kUtf8ByteOrderMark.size());
-    if (text.ends_with('\n'))
-        text.pop_back();
-    if (text.ends_with('\r'))
-        text.pop_back();
+    text = StandardInputText(text);
     return {};
 }
 
@@ -120,14 +115,10 @@ int PrintOrComplain(std::string_view text, CFileSystem& fileSystem)
 
 int Render(const RenderOptions& options, CFileSystem& fileSystem)
 {
-    const bool toStandardOutput = options.output == "-";
-    // Standard output is PNG unless --format says otherwise, whatever "-" would say as a name.
-    RenderOptions checked = options;
-    if (toStandardOutput && !checked.format)
-        checked.format = ImageFormat::Png;
-    if (const Expected<ImageFormat, std::string> format = CheckOutputFile(options.output, checked); !format)
-        return UsageError(format.error());
-    if (toStandardOutput && fileSystem.IsTerminal(STDOUT_FILENO))
+    const Expected<OutputTarget, std::string> target = ChooseOutput(options.output, options);
+    if (!target)
+        return UsageError(target.error());
+    if (target->standardOutput && fileSystem.IsTerminal(STDOUT_FILENO))
         return UsageError(_("standard output is a terminal; redirect it, or give -o FILE"));
 
     std::string utf8;
@@ -143,20 +134,15 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
             utf8 += (i == 0 ? "" : " ") + options.texts[i];
     }
 
-    CPictureMaker maker(options, fileSystem);
+    CPictureMaker maker(options);
     std::vector<std::string> problems;
     bool written = false;
-    if (toStandardOutput) {
-        const CRgbaPicture picture = maker.Make(utf8, problems);
-        if (picture.IsValid()) {
-            const Saved<std::vector<uint8_t>> bytes = EncodePicture(picture, checked.format.value());
-            const Saved<> saved = bytes ? WriteAll(STDOUT_FILENO, *bytes, fileSystem) : Unexpected(bytes.error());
-            if (!saved)
-                problems.push_back(SaveFailure(saved.error(), "-"));
-            written = saved.has_value();
-        }
-    } else {
-        written = maker.Save(utf8, options.output, problems);
+    if (const CRgbaPicture picture = maker.Make(utf8, problems); picture.IsValid()) {
+        const Saved<std::vector<uint8_t>> bytes = EncodePicture(picture, target->format);
+        const Saved<> sent = bytes ? Deliver(*target, *bytes, fileSystem) : Unexpected(bytes.error());
+        if (!sent)
+            problems.push_back(SaveFailure(sent.error(), *target));
+        written = sent.has_value();
     }
     maker.Finish();
     for (const std::string& problem : problems)
@@ -165,6 +151,18 @@ int Render(const RenderOptions& options, CFileSystem& fileSystem)
 }
 
 } // namespace
+
+std::string StandardInputText(std::string_view bytes)
+{
+    std::string text(bytes);
+    if (text.starts_with(kUtf8ByteOrderMark))
+        text.erase(0, kUtf8ByteOrderMark.size());
+    if (text.ends_with('\n'))
+        text.pop_back();
+    if (text.ends_with('\r'))
+        text.pop_back();
+    return text;
+}
 
 int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSystem)
 {

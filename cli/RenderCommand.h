@@ -10,12 +10,18 @@
 #include "export/FileSystem.h"
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace kanapix {
 
 constexpr int kExitPicture = 0;
 constexpr int kExitNoPicture = 1;
 constexpr int kExitUsage = 2;
+
+// The text of standard input's bytes: less a byte-order mark at the start
+// and one line break (LF, CR LF or CR) at the very end.
+std::string StandardInputText(std::string_view bytes);
 
 // The arguments after the program's name.
 int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSystem = CFileSystem::System());

@@ -27,6 +27,7 @@
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/LineReader.h"
+#include "cli/OutputTarget.h"
 #include "cli/PictureMaker.h"
 #include "cli/RenderCommand.h"
 #include "export/FileSystem.h"
@@ -397,26 +398,11 @@ private:
     CPictureMaker m_maker;
 };
 
-std::string StandardInputText(std::string_view bytes)
-{
-    std::string text(bytes);
-    if (text.starts_with(kUtf8ByteOrderMark))
-        text.erase(0, kUtf8ByteOrderMark.size());
-    if (text.ends_with('\n'))
-        text.pop_back();
-    if (text.ends_with('\r'))
-        text.pop_back();
-    return text;
-}
-
 void CheckSinglePicture(const Input& input, const RenderOptions& options, int status, const CMemoryFileSystem& fileSystem)
 {
-    const bool toStandardOutput = options.output == "-";
-    RenderOptions checked = options;
-    if (toStandardOutput && !checked.format)
-        checked.format = ImageFormat::Png;
-    const Expected<ImageFormat, std::string> format = CheckOutputFile(options.output, checked);
-    if (!format || (toStandardOutput && input.outputIsTerminal)) {
+    const Expected<OutputTarget, std::string> target = ChooseOutput(options.output, options);
+    const bool toStandardOutput = target && target->standardOutput;
+    if (!target || (toStandardOutput && input.outputIsTerminal)) {
         REQUIRE(status == kExitUsage && fileSystem.Files().empty() && fileSystem.StandardOutput().empty());
         return;
     }
@@ -435,7 +421,7 @@ void CheckSinglePicture(const Input& input, const RenderOptions& options, int st
     const std::optional<CRgbaPicture> expected = expectations.LastPicture({ text });
     REQUIRE(expected.has_value());
     if (toStandardOutput) {
-        const std::optional<DecodedPicture> shown = Decode(fileSystem.StandardOutput(), *format);
+        const std::optional<DecodedPicture> shown = Decode(fileSystem.StandardOutput(), target->format);
         REQUIRE(shown && SamePixels(*expected, *shown));
         return;
     }
@@ -443,7 +429,7 @@ void CheckSinglePicture(const Input& input, const RenderOptions& options, int st
         REQUIRE(fileSystem.Files().contains(options.output));
     // Wherever links led, the one file is the picture.
     for (const auto& [path, bytes] : fileSystem.Files()) {
-        const std::optional<DecodedPicture> shown = Decode(bytes, *format);
+        const std::optional<DecodedPicture> shown = Decode(bytes, target->format);
         REQUIRE(shown && SamePixels(*expected, *shown));
     }
 }
@@ -471,13 +457,13 @@ void CheckBatch(const Input& input, const RenderOptions& options, int status, co
         if (line->text.empty() && !line->tooLong)
             continue;
         const BatchLine parsed = line->tooLong ? BatchLine { .error = "too long" } : ParseBatchLine(line->text);
-        const Expected<ImageFormat, std::string> format = CheckOutputFile(parsed.output, options);
-        if (!parsed.error.empty() || !format) {
+        const Expected<OutputTarget, std::string> target = ChooseOutputFile(parsed.output, options);
+        if (!parsed.error.empty() || !target) {
             anyRefused = true;
             continue;
         }
         Named& named = byPath[parsed.output];
-        named.format = *format;
+        named.format = target->format;
         named.texts.push_back(parsed.text);
     }
     if (anyRefused)
