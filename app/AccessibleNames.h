@@ -3,7 +3,7 @@
 // AccessibleNames: what screen readers call the window's controls where the
 // captions do not say it (Accessibility.h gives them their roles).
 
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 
 #include <QSize>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/CanvasImage.h"
 
-#include "render/OutputPicture.h"
-#include "render/Picture.h"
+#include "render/picture/OutputPicture.h"
+#include "render/canvas/Picture.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "app/DialogFont.h"
 
 #include "dialog/DialogTemplate.h"
-#include "render/FontList.h"
+#include "render/fonts/FontList.h"
 
 #include <QFontDatabase>
 

@@ -18,10 +18,10 @@
 #include "dialog/DialogTemplate.h"
 #include "dialog/Messages.h"
 #include "dialog/SaveMessages.h"
-#include "render/FontList.h"
-#include "render/Generator.h"
-#include "render/SourceText.h"
-#include "render/TextEncoding.h"
+#include "render/fonts/FontList.h"
+#include "render/picture/Generator.h"
+#include "render/text/SourceText.h"
+#include "render/text/TextEncoding.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 
 #include "app/PictureTransfer.h"
 #include "app/WindowCentring.h"
-#include "render/Color.h"
-#include "render/DibCanvas.h"
-#include "render/GeneratedPicture.h"
-#include "render/OutputPicture.h"
+#include "render/canvas/Color.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/picture/GeneratedPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -3,7 +3,7 @@
 // ModalDialogs: the dialogs the window's commands open over it: a message,
 // the colour chooser and the save dialog.
 
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // the clipboard and by dragging.
 
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <QString>
 

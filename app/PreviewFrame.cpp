@@ -2,7 +2,7 @@
 
 #include "app/CanvasImage.h"
 #include "app/QtColor.h"
-#include "render/DibCanvas.h"
+#include "render/canvas/DibCanvas.h"
 
 #include <QApplication>
 #include <QMouseEvent>

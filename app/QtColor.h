@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 
 #include <QColor>
 

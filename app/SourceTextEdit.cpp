@@ -1,7 +1,7 @@
 #include "app/SourceTextEdit.h"
 
 #include "dialog/Messages.h"
-#include "render/SourceText.h"
+#include "render/text/SourceText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // for long, whatever the picture is saved to.
 
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <chrono>
 #include <string>

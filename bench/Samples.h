@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/Generator.h"
-#include "render/TextEncoding.h"
+#include "render/picture/Generator.h"
+#include "render/text/TextEncoding.h"
 
 #include <string>
 

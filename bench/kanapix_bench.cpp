@@ -3,7 +3,7 @@
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
 #include "bench/Samples.h"
-#include "render/Generator.h"
+#include "render/picture/Generator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "cli/Translation.h"
 #include "export/FileSystem.h"
 #include "export/SavePicture.h"
-#include "render/CodePoints.h"
-#include "render/TextEncoding.h"
+#include "render/text/CodePoints.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "cli/ColorNames.h"
 
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "cli/ColorNames.h"
 #include "cli/Translation.h"
-#include "render/OutputPicture.h"
-#include "render/TextEncoding.h"
+#include "render/picture/OutputPicture.h"
+#include "render/text/TextEncoding.h"
 
 #include <CLI/CLI.hpp>
 

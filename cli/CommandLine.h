@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ImageFormat.h"
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "export/AtomicFile.h"
 #include "export/FileSystem.h"
-#include "render/FaceCache.h"
-#include "render/FontEngine.h"
+#include "render/fonts/FaceCache.h"
+#include "render/fonts/FontEngine.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "cli/LineReader.h"
 
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "export/FileSystem.h"
 #include "export/ImageFormat.h"
 #include "export/SaveError.h"
-#include "render/Expected.h"
+#include "render/base/Expected.h"
 
 #include <cstdint>
 #include <span>

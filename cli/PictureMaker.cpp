@@ -2,13 +2,13 @@
 
 #include "cli/FaceCacheFile.h"
 #include "cli/Translation.h"
-#include "render/CodePoints.h"
-#include "render/FallbackFont.h"
-#include "render/FontEngine.h"
-#include "render/FontList.h"
-#include "render/Generator.h"
-#include "render/SourceText.h"
-#include "render/TextEncoding.h"
+#include "render/text/CodePoints.h"
+#include "render/fonts/FallbackFont.h"
+#include "render/fonts/FontEngine.h"
+#include "render/fonts/FontList.h"
+#include "render/picture/Generator.h"
+#include "render/text/SourceText.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 //     maker.Finish();
 
 #include "cli/CommandLine.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <string>
 #include <string_view>

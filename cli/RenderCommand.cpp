@@ -8,8 +8,8 @@
 #include "cli/Translation.h"
 #include "export/FileSystem.h"
 #include "export/SavePicture.h"
-#include "render/FontList.h"
-#include "render/TextEncoding.h"
+#include "render/fonts/FontList.h"
+#include "render/text/TextEncoding.h"
 
 #include <cerrno>
 #include <iostream>

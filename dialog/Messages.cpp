@@ -1,6 +1,6 @@
 #include "dialog/Messages.h"
 
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,8 +3,8 @@
 // The window's sentences, which the page shows too: the core says what
 // happened as a kind, and these are its words for it.
 
-#include "render/Generator.h"
-#include "render/SourceText.h"
+#include "render/picture/Generator.h"
+#include "render/text/SourceText.h"
 
 #include <string>
 

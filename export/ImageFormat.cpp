@@ -1,6 +1,6 @@
 #include "export/ImageFormat.h"
 
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "export/PictureFileName.h"
 
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 namespace kanapix {
 

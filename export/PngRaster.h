@@ -11,7 +11,7 @@
 //     for (int y = 0; y < picture.Height(); ++y)
 //         compress(rows.Row(y), raster.rowBytes);
 
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstddef>
 #include <cstdint>

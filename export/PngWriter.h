@@ -23,7 +23,7 @@
 // The picture must be valid; fails only when memory runs out (ENOMEM).
 
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstdint>
 #include <vector>

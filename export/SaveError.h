@@ -4,7 +4,7 @@
 // window with its own sentences and the command line in the locale's
 // language; export/ says only what happened.
 
-#include "render/Expected.h"
+#include "render/base/Expected.h"
 
 namespace kanapix {
 

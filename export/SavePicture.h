@@ -11,7 +11,7 @@
 #include "export/AtomicFile.h"
 #include "export/ImageFormat.h"
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 //     const std::optional<DecodedPicture> shown = DecodePng(bytes);
 //     if (!shown || !SamePixels(expected, *shown)) __builtin_trap();
 
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstdint>
 #include <memory>

@@ -33,11 +33,11 @@
 #include "export/FileSystem.h"
 #include "fuzz/DecodedPicture.h"
 #include "fuzz/Require.h"
-#include "render/CodePoints.h"
-#include "render/FaceCache.h"
-#include "render/FontEngine.h"
-#include "render/FontList.h"
-#include "render/TextEncoding.h"
+#include "render/text/CodePoints.h"
+#include "render/fonts/FaceCache.h"
+#include "render/fonts/FontEngine.h"
+#include "render/fonts/FontList.h"
+#include "render/text/TextEncoding.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // Any bytes as a face cache file: parsing refuses them or yields a cache
 // that writes itself out again unchanged.
-#include "render/FaceCache.h"
+#include "render/fonts/FaceCache.h"
 
 #include <cstddef>
 #include <cstdint>

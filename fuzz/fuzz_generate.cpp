@@ -14,8 +14,8 @@
 #include "export/PngWriter.h"
 #include "fuzz/DecodedPicture.h"
 #include "fuzz/Require.h"
-#include "render/Generator.h"
-#include "render/OutputPicture.h"
+#include "render/picture/Generator.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstddef>
 #include <cstdint>

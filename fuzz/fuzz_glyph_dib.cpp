@@ -1,6 +1,6 @@
 // Any bytes as a glyph bitmap: loading refuses, or yields a bitmap whose
 // every pixel and row can be read.
-#include "render/GlyphBitmap.h"
+#include "render/glyphs/GlyphBitmap.h"
 
 #include <cstddef>
 #include <cstdint>

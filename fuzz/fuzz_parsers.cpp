@@ -21,9 +21,9 @@
 #include "cli/CommandLine.h"
 #include "cli/LineReader.h"
 #include "fuzz/Require.h"
-#include "render/FaceCache.h"
-#include "render/CodePoints.h"
-#include "render/TextEncoding.h"
+#include "render/fonts/FaceCache.h"
+#include "render/text/CodePoints.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstddef>

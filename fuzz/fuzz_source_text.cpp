@@ -3,8 +3,8 @@
 // cut in two, as a box's text and a paste into it: what goes in keeps the
 // box within its limits.
 #include "dialog/Messages.h"
-#include "render/SourceText.h"
-#include "render/TextEncoding.h"
+#include "render/text/SourceText.h"
+#include "render/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstddef>

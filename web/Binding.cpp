@@ -7,10 +7,10 @@
 #include "export/BmpWriter.h"
 #include "export/PictureFileName.h"
 #include "export/PngWriter.h"
-#include "render/FontList.h"
-#include "render/Generator.h"
-#include "render/OutputPicture.h"
-#include "render/SourceText.h"
+#include "render/fonts/FontList.h"
+#include "render/picture/Generator.h"
+#include "render/picture/OutputPicture.h"
+#include "render/text/SourceText.h"
 #include "web/WebFonts.h"
 
 #include <emscripten.h>

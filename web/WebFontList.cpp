@@ -3,7 +3,7 @@
 // fontconfig. The face list, the default rule (DefaultFaceRule.cpp) and the
 // fallback font above it are the desktop's.
 
-#include "render/FontList.h"
+#include "render/fonts/FontList.h"
 #include "web/WebFonts.h"
 
 #include <algorithm>

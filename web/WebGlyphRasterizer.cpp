@@ -4,7 +4,7 @@
 // back, coverage in a cell 24 pixels high, so that CFallbackFont measures
 // and blends it by the same rules.
 
-#include "render/GlyphRasterizer.h"
+#include "render/fonts/GlyphRasterizer.h"
 
 #include <emscripten.h>
 

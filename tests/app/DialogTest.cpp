@@ -6,7 +6,7 @@
 #include "app/SessionOnlySettings.h"
 #include "app/SourceTextEdit.h"
 #include "dialog/Messages.h"
-#include "render/FontList.h"
+#include "render/fonts/FontList.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 #include "tests/support/Colors.h"

@@ -1,9 +1,9 @@
 #include "app/FontImageDlg.h"
 #include "app/SessionOnlySettings.h"
 #include "dialog/Messages.h"
-#include "render/FontEngine.h"
-#include "render/FontList.h"
-#include "render/Generator.h"
+#include "render/fonts/FontEngine.h"
+#include "render/fonts/FontList.h"
+#include "render/picture/Generator.h"
 #include "support/AppTestSupport.h"
 #include "tests/support/Colors.h"
 

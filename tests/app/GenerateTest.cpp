@@ -2,7 +2,7 @@
 #include "app/PreviewFrame.h"
 #include "app/SessionOnlySettings.h"
 #include "dialog/Messages.h"
-#include "render/Generator.h"
+#include "render/picture/Generator.h"
 #include "support/AppTestSupport.h"
 #include "tests/support/Colors.h"
 

@@ -1,7 +1,7 @@
 #include "app/FontImageDlg.h"
 #include "app/PictureTransfer.h"
 #include "export/AtomicFile.h"
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 #include "support/AppTestSupport.h"
 #include "support/WindowTestCase.h"
 

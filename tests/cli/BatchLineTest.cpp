@@ -1,7 +1,7 @@
 #include "cli/Batch.h"
 #include "cli/LineReader.h"
-#include "render/CodePoints.h"
-#include "render/TextEncoding.h"
+#include "render/text/CodePoints.h"
+#include "render/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

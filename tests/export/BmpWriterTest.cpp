@@ -1,7 +1,7 @@
 #include "export/BmpWriter.h"
 #include "support/Encoded.h"
 #include "support/ImageFiles.h"
-#include "render/DibCanvas.h"
+#include "render/canvas/DibCanvas.h"
 #include "support/TestText.h"
 #include "support/Colors.h"
 

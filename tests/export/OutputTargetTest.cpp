@@ -2,7 +2,7 @@
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 #include "support/Encoded.h"
 #include "support/Saving.h"
 #include "support/ImageFiles.h"

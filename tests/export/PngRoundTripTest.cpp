@@ -2,8 +2,8 @@
 // picture it was given: the encoder picks a smaller form only when no pixel
 // changes its colour or its opacity in it.
 #include "export/PngWriter.h"
-#include "render/Generator.h"
-#include "render/OutputPicture.h"
+#include "render/picture/Generator.h"
+#include "render/picture/OutputPicture.h"
 #include "support/Colors.h"
 #include "support/Encoded.h"
 #include "support/ImageFiles.h"

@@ -1,9 +1,9 @@
 #include "export/PngWriter.h"
 #include "support/Encoded.h"
 #include "support/ImageFiles.h"
-#include "render/DibCanvas.h"
-#include "render/GlyphBitmap.h"
-#include "render/GlyphFont.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/glyphs/GlyphBitmap.h"
+#include "render/glyphs/GlyphFont.h"
 #include "support/TestText.h"
 #include "support/Colors.h"
 

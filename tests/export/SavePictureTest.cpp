@@ -6,7 +6,7 @@
 #include "export/PngWriter.h"
 #include "export/SavePicture.h"
 #include "support/TempFolder.h"
-#include "render/Generator.h"
+#include "render/picture/Generator.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
 #include "support/Colors.h"

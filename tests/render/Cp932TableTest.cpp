@@ -1,5 +1,5 @@
-#include "render/Cp932Table.h"
-#include "render/TextEncoding.h"
+#include "render/text/Cp932Table.h"
+#include "render/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "render/DibCanvas.h"
-#include "render/GlyphResources.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/glyphs/GlyphResources.h"
 #include "support/Colors.h"
 
 #include <gtest/gtest.h>

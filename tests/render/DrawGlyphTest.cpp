@@ -1,6 +1,6 @@
-#include "render/DibCanvas.h"
-#include "render/GlyphBitmap.h"
-#include "render/GlyphFont.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/glyphs/GlyphBitmap.h"
+#include "render/glyphs/GlyphFont.h"
 #include "support/Colors.h"
 
 #include <gtest/gtest.h>

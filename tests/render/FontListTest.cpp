@@ -1,5 +1,5 @@
-#include "render/FallbackFont.h"
-#include "render/FontList.h"
+#include "render/fonts/FallbackFont.h"
+#include "render/fonts/FontList.h"
 #include "support/TestFonts.h"
 
 #include <gtest/gtest.h>

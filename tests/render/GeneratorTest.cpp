@@ -1,6 +1,6 @@
-#include "render/FallbackFont.h"
-#include "render/Generator.h"
-#include "render/GlyphFont.h"
+#include "render/fonts/FallbackFont.h"
+#include "render/picture/Generator.h"
+#include "render/glyphs/GlyphFont.h"
 #include "support/Colors.h"
 #include "support/TestText.h"
 

@@ -1,5 +1,5 @@
-#include "render/GlyphBitmap.h"
-#include "render/GlyphResources.h"
+#include "render/glyphs/GlyphBitmap.h"
+#include "render/glyphs/GlyphResources.h"
 #include "support/Colors.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "render/DibCanvas.h"
-#include "render/GlyphBitmap.h"
-#include "render/GlyphFont.h"
-#include "render/GlyphResources.h"
-#include "render/TextEncoding.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/glyphs/GlyphBitmap.h"
+#include "render/glyphs/GlyphFont.h"
+#include "render/glyphs/GlyphResources.h"
+#include "render/text/TextEncoding.h"
 #include "support/Colors.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 #include "support/Colors.h"
 
-#include "render/Generator.h"
+#include "render/picture/Generator.h"
 #include "support/TestFonts.h"
 #include "support/TestText.h"
 

@@ -1,4 +1,4 @@
-#include "render/SourceText.h"
+#include "render/text/SourceText.h"
 #include "support/TestText.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "render/TextEncoding.h"
+#include "render/text/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Colours in test messages as #RRGGBB and #AARRGGBB rather than as bytes.
 
-#include "render/Color.h"
+#include "render/canvas/Color.h"
 
 #include <cstdio>
 #include <ostream>

@@ -5,8 +5,8 @@
 
 #include "export/BmpWriter.h"
 #include "export/PngWriter.h"
-#include "render/OutputPicture.h"
-#include "render/Picture.h"
+#include "render/picture/OutputPicture.h"
+#include "render/canvas/Picture.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // Reading back what export/ wrote: PNG through libpng, BMP with a reader of
 // our own, both into a 32-bit canvas, with what the file says of itself.
 
-#include "render/DibCanvas.h"
+#include "render/canvas/DibCanvas.h"
 
 #include <png.h>
 

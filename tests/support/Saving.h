@@ -4,7 +4,7 @@
 // in a table, and a picture as it is saved without preparing it first.
 
 #include "export/SavePicture.h"
-#include "render/Picture.h"
+#include "render/canvas/Picture.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/FontEngine.h"
+#include "render/fonts/FontEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/DibCanvas.h"
-#include "render/TextEncoding.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/text/TextEncoding.h"
 #include "tests/support/Colors.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "tests/support/Colors.h"
 
 #include "app/PreviewFrame.h"
-#include "render/DibCanvas.h"
-#include "render/Generator.h"
-#include "render/TextEncoding.h"
+#include "render/canvas/DibCanvas.h"
+#include "render/picture/Generator.h"
+#include "render/text/TextEncoding.h"
 
 #include <QAbstractButton>
 #include <QApplication>
