@@ -7,11 +7,12 @@
 //
 //     CEncoderPool pool(cores - 1);
 //     auto encoded = pool.Encode(std::move(picture), ImageFormat::Png);
-//     ... Saved<std::vector<uint8_t>> bytes = pool.Take(encoded);
+//     ... lay out the next line
+//     const Saved<std::vector<uint8_t>> bytes = pool.Take(encoded);
 
 #include "export/ImageFormat.h"
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,7 +2,8 @@
 
 // BmpWriter: a picture as a Windows bitmap file, in memory.
 //
-//     std::vector<uint8_t> file = EncodeBmp(PrepareOutput(picture, options));
+//     if (const Saved<std::vector<uint8_t>> file = EncodeBmp(PrepareOutput(picture, options)))
+//         ... *file
 //
 // Writes the picture as a standard
 // bitmap file: the 14-byte file header, a 40-byte BITMAPINFOHEADER, then
@@ -12,7 +13,7 @@
 // has no place for an alpha.
 
 #include "export/SaveError.h"
-#include "render/OutputPicture.h"
+#include "render/picture/OutputPicture.h"
 
 #include <cstdint>
 #include <vector>
