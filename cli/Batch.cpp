@@ -140,28 +140,20 @@ std::string UnknownEscape(std::string_view s)
 
 } // namespace
 
-BatchLine ParseBatchLine(std::string_view line)
+Expected<BatchLine, std::string> ParseBatchLine(std::string_view line)
 {
     BatchLine parsed;
     // Past the start, a mark comes of files run together; left in, it would start a file's name.
-    if (line.find(kUtf8ByteOrderMark) != std::string_view::npos) {
-        parsed.error = _("a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one");
-        return parsed;
-    }
+    if (line.find(kUtf8ByteOrderMark) != std::string_view::npos)
+        return Unexpected(std::string(_("a byte-order mark (U+FEFF) in the line; only the batch's first bytes may hold one")));
     const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) {
-        parsed.error = _("no tab between OUTPUT and TEXT");
-        return parsed;
-    }
+    if (tab == std::string_view::npos)
+        return Unexpected(std::string(_("no tab between OUTPUT and TEXT")));
     parsed.output = line.substr(0, tab);
-    if (parsed.output.empty()) {
-        parsed.error = _("no OUTPUT before the tab");
-        return parsed;
-    }
-    if (parsed.output.find('\0') != std::string::npos) {
-        parsed.error = _("the OUTPUT holds a NUL");
-        return parsed;
-    }
+    if (parsed.output.empty())
+        return Unexpected(std::string(_("no OUTPUT before the tab")));
+    if (parsed.output.find('\0') != std::string::npos)
+        return Unexpected(std::string(_("the OUTPUT holds a NUL")));
     const std::string_view text = line.substr(tab + 1);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -175,13 +167,10 @@ BatchLine ParseBatchLine(std::string_view line)
             parsed.text += '\t';
         else if (escaped == '\\')
             parsed.text += '\\';
-        else {
-            parsed.error = i + 1 < text.size()
-                ? UnknownEscape(text.substr(i + 1))
-                : _("a lone backslash at the end of TEXT (write \\\\ for a backslash)");
-            parsed.text.clear();
-            return parsed;
-        }
+        else
+            return Unexpected(i + 1 < text.size()
+                    ? UnknownEscape(text.substr(i + 1))
+                    : std::string(_("a lone backslash at the end of TEXT (write \\\\ for a backslash)")));
         ++i;
     }
     return parsed;
@@ -219,17 +208,15 @@ public:
             return;
         PendingLine& line = m_pending.emplace_back();
         line.number = read.number;
-        BatchLine parsed;
-        if (read.tooLong)
-            parsed.error = Fill(_("the line is far too long: more than %1 bytes"), { std::to_string(CLineReader::kMaxLineBytes) });
-        else
-            parsed = ParseBatchLine(read.text);
-        if (!parsed.error.empty()) {
-            line.problems.push_back(std::move(parsed.error));
-        } else if (Expected<OutputTarget, std::string> target = ChooseOutputFile(parsed.output, m_options); !target) {
+        const Expected<BatchLine, std::string> parsed = read.tooLong
+            ? Unexpected(Fill(_("the line is far too long: more than %1 bytes"), { std::to_string(CLineReader::kMaxLineBytes) }))
+            : ParseBatchLine(read.text);
+        if (!parsed) {
+            line.problems.push_back(parsed.error());
+        } else if (Expected<OutputTarget, std::string> target = ChooseOutputFile(parsed->output, m_options); !target) {
             line.problems.push_back(target.error());
         } else {
-            CRgbaPicture picture = m_maker.Make(parsed.text, line.problems);
+            CRgbaPicture picture = m_maker.Make(parsed->text, line.problems);
             line.target = std::move(*target);
             if (picture.IsValid())
                 line.encoded = m_encoders.Encode(std::move(picture), line.target.format);

@@ -15,15 +15,15 @@ namespace kanapix {
 struct BatchLine {
     std::string output;
     std::string text; // UTF-8, its escapes undone
-    std::string error; // why the line names no picture; empty when it does
 };
 
 // One line, without its line break, as CLineReader hands it out: OUTPUT up
 // to the first tab, TEXT after it, where "\n" stands for a line break, "\t"
 // for a tab and "\\" for a backslash; any other backslash is an error, and
 // so is a byte-order mark anywhere in the line. An error quotes a
-// character of the line only as printable UTF-8 or as \xNN bytes.
-BatchLine ParseBatchLine(std::string_view line);
+// character of the line only as printable UTF-8 or as \xNN bytes; it says
+// why the line names no picture.
+Expected<BatchLine, std::string> ParseBatchLine(std::string_view line);
 
 // Makes the picture of every line of options.batch (a file, or "-" for
 // standard input) with the other options, reporting each line that gives

@@ -228,36 +228,33 @@ std::string CombinationProblem(RenderOptions& options, const Asked& asked)
 
 } // namespace
 
-ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments)
+Expected<RenderOptions, std::string> ParseCommandLine(std::span<const char* const> arguments)
 {
-    ParsedCommandLine parsed;
-    RenderOptions& options = parsed.options;
+    RenderOptions options;
     Asked asked;
-    parsed.error = ReadArguments(arguments, options, asked);
+    if (std::string error = ReadArguments(arguments, options, asked); !error.empty())
+        return Unexpected(std::move(error));
     if (asked.help) {
         options.action = RenderOptions::Action::Help;
-        return parsed;
+        return options;
     }
-    if (!parsed.error.empty())
-        return parsed;
     for (const std::string& extra : asked.extras) {
-        if (extra != "--") { // the first "--", which ended the options
-            parsed.error = Fill(_("unknown option '%1'"), { extra });
-            return parsed;
-        }
+        if (extra != "--") // the first "--", which ended the options
+            return Unexpected(Fill(_("unknown option '%1'"), { extra }));
     }
     if (asked.version) {
         options.action = RenderOptions::Action::Version;
-        return parsed;
+        return options;
     }
     if (asked.fonts) {
         options.action = RenderOptions::Action::ListFonts;
-        return parsed;
+        return options;
     }
     options.face = asked.face;
     options.batch = asked.batch;
-    parsed.error = CombinationProblem(options, asked);
-    return parsed;
+    if (std::string error = CombinationProblem(options, asked); !error.empty())
+        return Unexpected(std::move(error));
+    return options;
 }
 
 } // namespace kanapix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ImageFormat.h"
+#include "render/base/Expected.h"
 #include "render/canvas/Color.h"
 
 #include <cstdint>
@@ -31,17 +32,12 @@ struct RenderOptions {
     std::optional<std::string> batch; // --batch: a file of pictures, or "-" for standard input
 };
 
-struct ParsedCommandLine {
-    RenderOptions options;
-    std::string error; // a usage error when not empty, one line
-};
-
 // Reads the arguments after the program's name. --help wins over everything
 // else, then --version and --list-fonts; otherwise TEXT or "-", and -o, are
 // required, unless --batch is given, which takes the place of all three.
 // Options may come before or after TEXT; "--" ends them. An option given
-// twice takes its last value.
-ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
+// twice takes its last value. The error is a usage error, one line.
+Expected<RenderOptions, std::string> ParseCommandLine(std::span<const char* const> arguments);
 
 struct ColorValue {
     Color color { kBlack };

@@ -166,10 +166,10 @@ std::string StandardInputText(std::string_view bytes)
 
 int RunRenderCommand(std::span<const char* const> arguments, CFileSystem& fileSystem)
 {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!parsed.error.empty())
-        return UsageError(parsed.error);
-    const RenderOptions& options = parsed.options;
+    const Expected<RenderOptions, std::string> parsed = ParseCommandLine(arguments);
+    if (!parsed)
+        return UsageError(parsed.error());
+    const RenderOptions& options = *parsed;
     switch (options.action) {
     case RenderOptions::Action::Help:
         return PrintOrComplain(std::string(_(kUsage)) + '\n' + _(kHelp), fileSystem);

@@ -456,15 +456,15 @@ void CheckBatch(const Input& input, const RenderOptions& options, int status, co
     while (const std::optional<CLineReader::Line> line = reader.Next()) {
         if (line->text.empty() && !line->tooLong)
             continue;
-        const BatchLine parsed = line->tooLong ? BatchLine { .error = "too long" } : ParseBatchLine(line->text);
-        const Expected<OutputTarget, std::string> target = ChooseOutputFile(parsed.output, options);
-        if (!parsed.error.empty() || !target) {
+        const Expected<BatchLine, std::string> parsed = line->tooLong ? Unexpected(std::string("too long")) : ParseBatchLine(line->text);
+        const Expected<OutputTarget, std::string> target = parsed ? ChooseOutputFile(parsed->output, options) : Unexpected(parsed.error());
+        if (!target) {
             anyRefused = true;
             continue;
         }
-        Named& named = byPath[parsed.output];
+        Named& named = byPath[parsed->output];
         named.format = target->format;
-        named.texts.push_back(parsed.text);
+        named.texts.push_back(parsed->text);
     }
     if (anyRefused)
         REQUIRE(status == kExitNoPicture);
@@ -549,17 +549,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteRealFile(home.file, cacheText);
     }
 
-    const ParsedCommandLine parsed = ParseCommandLine(argv);
-    if (!parsed.error.empty()) {
+    const Expected<RenderOptions, std::string> parsed = ParseCommandLine(argv);
+    if (!parsed) {
         REQUIRE(status == kExitUsage);
-    } else if (parsed.options.action != RenderOptions::Action::Render) {
+    } else if (parsed->action != RenderOptions::Action::Render) {
         REQUIRE(status != kExitUsage);
-    } else if (parsed.options.batch) {
-        CheckBatch(*input, parsed.options, status, fileSystem);
+    } else if (parsed->batch) {
+        CheckBatch(*input, *parsed, status, fileSystem);
     } else {
-        CheckSinglePicture(*input, parsed.options, status, fileSystem);
+        CheckSinglePicture(*input, *parsed, status, fileSystem);
     }
-    if (!parsed.error.empty() || parsed.options.action != RenderOptions::Action::Render)
+    if (!parsed || parsed->action != RenderOptions::Action::Render)
         REQUIRE(fileSystem.Files().empty());
 
     if (withFaceCache) {

@@ -98,7 +98,7 @@ bool SameOptions(const RenderOptions& a, const RenderOptions& b)
         && a.format == b.format && a.batch == b.batch;
 }
 
-ParsedCommandLine Parse(const std::vector<std::string>& arguments)
+Expected<RenderOptions, std::string> Parse(const std::vector<std::string>& arguments)
 {
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -111,10 +111,10 @@ void CheckCommandLine(std::string_view rest)
     std::vector<std::string> arguments;
     for (size_t end; (end = rest.find('\0')) != std::string_view::npos; rest.remove_prefix(end + 1))
         arguments.emplace_back(rest.substr(0, end));
-    const ParsedCommandLine parsed = Parse(arguments);
-    const RenderOptions& options = parsed.options;
-    if (!parsed.error.empty() || options.action != RenderOptions::Action::Render)
+    const Expected<RenderOptions, std::string> parsed = Parse(arguments);
+    if (!parsed || parsed->action != RenderOptions::Action::Render)
         return;
+    const RenderOptions& options = *parsed;
     REQUIRE(options.scale >= 1 && options.scale <= 8 && options.margin >= 0 && options.margin <= 64);
     REQUIRE((RgbOf(options.textColor) | RgbOf(options.backColor)) <= 0xFFFFFF);
     if (options.transparent || options.textAlpha != options.backAlpha)
@@ -125,8 +125,8 @@ void CheckCommandLine(std::string_view rest)
         REQUIRE(options.readStandardInput == options.texts.empty()
             && std::find(options.texts.begin(), options.texts.end(), "-") == options.texts.end());
 
-    const ParsedCommandLine again = Parse(ArgumentsOf(options));
-    REQUIRE(again.error.empty() && SameOptions(options, again.options));
+    const Expected<RenderOptions, std::string> again = Parse(ArgumentsOf(options));
+    REQUIRE(again && SameOptions(options, *again));
 }
 
 // Whether a backslash in text is followed by something other than n, t or a backslash.
@@ -152,19 +152,19 @@ std::string Escaped(std::string_view text)
 
 void CheckBatchLine(std::string_view line)
 {
-    const BatchLine parsed = ParseBatchLine(line);
+    const Expected<BatchLine, std::string> parsed = ParseBatchLine(line);
     const size_t tab = line.find('\t');
-    if (parsed.error.empty()) {
-        REQUIRE(tab != std::string_view::npos && !parsed.output.empty() && parsed.output == line.substr(0, tab));
-        REQUIRE(parsed.output.find('\0') == std::string::npos && line.find(kUtf8ByteOrderMark) == std::string_view::npos);
+    if (parsed) {
+        REQUIRE(tab != std::string_view::npos && !parsed->output.empty() && parsed->output == line.substr(0, tab));
+        REQUIRE(parsed->output.find('\0') == std::string::npos && line.find(kUtf8ByteOrderMark) == std::string_view::npos);
         // A tab or a line break may also stand in TEXT as itself.
         std::string written(line.substr(tab + 1));
         for (size_t at = 0; (at = written.find_first_of("\n\t", at)) != std::string::npos; at += 2)
             written.replace(at, 1, written[at] == '\n' ? "\\n" : "\\t");
-        REQUIRE(Escaped(parsed.text) == written);
+        REQUIRE(Escaped(parsed->text) == written);
         return;
     }
-    REQUIRE(IsPrintableUtf8(parsed.error));
+    REQUIRE(IsPrintableUtf8(parsed.error()));
     REQUIRE(tab == std::string_view::npos || tab == 0 || line.substr(0, tab).find('\0') != std::string_view::npos
         || line.find(kUtf8ByteOrderMark) != std::string_view::npos || HasUnknownEscape(line.substr(tab + 1)));
 }

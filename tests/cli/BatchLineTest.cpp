@@ -116,10 +116,10 @@ TEST(BatchLineTest, SplitsAtTheFirstTabAndUndoesTheEscapes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const BatchLine parsed = ParseBatchLine(c.line);
-        EXPECT_EQ(parsed.error, "");
-        EXPECT_EQ(parsed.output, c.output);
-        EXPECT_EQ(parsed.text, c.text);
+        const Expected<BatchLine, std::string> parsed = ParseBatchLine(c.line);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->output, c.output);
+        EXPECT_EQ(parsed->text, c.text);
     }
 }
 
@@ -162,14 +162,14 @@ TEST(BatchLineTest, RefusesALineThatNamesNoPicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.line));
-        const BatchLine parsed = ParseBatchLine(c.line);
-        EXPECT_TRUE(parsed.error.starts_with(c.error)) << parsed.error;
-        EXPECT_EQ(parsed.text, "");
+        const Expected<BatchLine, std::string> parsed = ParseBatchLine(c.line);
+        ASSERT_FALSE(parsed) << parsed->text;
+        EXPECT_TRUE(parsed.error().starts_with(c.error)) << parsed.error();
         // Printable UTF-8 only, so that the message can neither break its line nor steer a terminal.
-        for (std::string_view rest = parsed.error; !rest.empty();) {
+        for (std::string_view rest = parsed.error(); !rest.empty();) {
             const Utf8Sequence character = DecodeUtf8(rest);
-            ASSERT_GT(character.length, 0u) << parsed.error;
-            EXPECT_FALSE(IsMessageControl(character.codePoint)) << parsed.error;
+            ASSERT_GT(character.length, 0u) << parsed.error();
+            EXPECT_FALSE(IsMessageControl(character.codePoint)) << parsed.error();
             rest.remove_prefix(character.length);
         }
     }
