@@ -1,4 +1,5 @@
 #include "dialog/Messages.h"
+#include "support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,7 @@
 namespace kanapix {
 namespace {
 
-std::string Repeat(std::string_view text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
+using test::Repeat;
 
 TEST(Messages, SayWhatAnInsertionLeftOutAndWhy)
 {

@@ -9,6 +9,7 @@ namespace kanapix {
 namespace {
 
 using Problem = SourceTextCheck::Problem;
+using test::Repeat;
 using test::Sjis;
 
 TEST(SourceText, LineBreaksBecomeCrLfWhateverTheirForm)
@@ -113,14 +114,6 @@ TEST(SourceText, NamesWhatItCannotTake)
 }
 
 using Cut = SourceTextInsertion::Cut;
-
-std::string Repeat(std::string_view text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
 
 TEST(SourceText, AnInsertionTakesTheWholeCharactersThatFit)
 {

@@ -10,6 +10,15 @@
 
 namespace kanapix::test {
 
+// text, times times over.
+inline std::string Repeat(std::string_view text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 // UTF-8 test text as the Shift-JIS bytes the generation takes, "\n" as CR LF.
 inline std::string Sjis(std::string_view utf8)
 {
