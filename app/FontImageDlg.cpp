@@ -203,7 +203,7 @@ bool CFontImageDlg::DoDataExchange(bool saveAndValidate)
         return true;
     }
     // The bytes of a text over the limit too: it is said to be so, and drawn all the same.
-    m_strSourceText = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
+    m_strSourceText = ToSourceText(m_editSourceText->toPlainText().toStdString());
     if (m_strSourceText.size() > kMaxSourceTextBytes) {
         ShowMessage(this, MaxCharsMessage().toStdString());
         return false;
@@ -233,7 +233,7 @@ void CFontImageDlg::OnGenerate()
     // A character no installed face has would be an empty box: refused before
     // anything changes, so that the last picture stays.
     const std::string face = m_cboFallbackFont->currentIndex() >= 0 ? m_cboFallbackFont->currentText().toStdString() : std::string();
-    const std::string typed = ToSourceText(m_editSourceText->toPlainText().toStdString()).sjis;
+    const std::string typed = ToSourceText(m_editSourceText->toPlainText().toStdString());
     if (const std::optional<char32_t> missing = FirstCharacterNoFontDraws(typed, face, m_btnBold->isChecked())) {
         ShowMessage(this, NoFontDrawsMessage(*missing));
         return;

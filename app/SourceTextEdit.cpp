@@ -42,7 +42,7 @@ CSourceTextEdit::CSourceTextEdit(QWidget* parent)
 
 bool CSourceTextEdit::Keeps(const QString& text) const
 {
-    return ToSourceText(text.toStdString()).problem == SourceTextCheck::Problem::None;
+    return !CheckSourceText(text.toStdString());
 }
 
 QString CSourceTextEdit::TextWithoutSelection() const

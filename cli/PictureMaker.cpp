@@ -46,10 +46,10 @@ std::string FaceWarning(const std::string& face, bool bold)
         : Fill(_("warning: '%1' cannot draw Japanese, so the font list does not offer it; used '%2' instead"), { face, used });
 }
 
-std::string WhyRefused(const SourceTextCheck& check)
+std::string WhyRefused(const SourceTextProblem& check)
 {
-    using Problem = SourceTextCheck::Problem;
-    switch (check.problem) {
+    using Problem = SourceTextProblem::Kind;
+    switch (check.kind) {
     case Problem::NotUtf8:
         return Fill(_("the text is not UTF-8 (at byte %1)"), { std::to_string(check.byteOffset) });
     case Problem::HasNul:
@@ -65,8 +65,6 @@ std::string WhyRefused(const SourceTextCheck& check)
     case Problem::TooLong:
         return Fill(_("the text takes %1 bytes in Shift-JIS; at most %2 fit (a line break counts 2)"),
             { std::to_string(check.byteCount), std::to_string(kMaxSourceTextBytes) });
-    case Problem::None:
-        break;
     }
     return {};
 }
@@ -97,14 +95,13 @@ CPictureMaker::CPictureMaker(const RenderOptions& options)
 
 CRgbaPicture CPictureMaker::Make(std::string_view utf8, std::vector<std::string>& problems)
 {
-    SourceTextCheck source = ToSourceText(utf8);
-    if (source.problem != SourceTextCheck::Problem::None) {
-        problems.push_back(WhyRefused(source));
+    if (const std::optional<SourceTextProblem> problem = CheckSourceText(utf8)) {
+        problems.push_back(WhyRefused(*problem));
         return {};
     }
 
     GenerationInput input;
-    input.sourceText = std::move(source.sjis);
+    input.sourceText = ToSourceText(utf8);
     input.style.textColor = m_options.textColor;
     input.style.backColor = m_options.backColor;
     input.style.textAlpha = m_options.textAlpha;

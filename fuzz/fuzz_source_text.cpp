@@ -18,17 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view kept = input.substr(1, std::min<size_t>(data[0], size - 1));
         const std::string_view inserted = input.substr(1 + kept.size());
         const SourceTextInsertion fit = FitSourceTextInsertion(kept, inserted);
-        if (ToSourceText(kept).problem == SourceTextCheck::Problem::None
-            && ToSourceText(std::string(kept) + fit.fitting).problem != SourceTextCheck::Problem::None)
+        if (!CheckSourceText(kept) && CheckSourceText(std::string(kept) + fit.fitting))
             __builtin_trap();
         if (fit.LeftSomethingOut() == DescribeLeftOut(fit).empty())
             __builtin_trap();
     }
 
-    const SourceTextCheck check = ToSourceText(input);
-    if (check.problem != SourceTextCheck::Problem::None)
+    if (CheckSourceText(input))
         return 0;
-    const std::string& sjis = check.sjis;
+    const std::string sjis = ToSourceText(input);
     if (sjis.size() > kMaxSourceTextBytes)
         __builtin_trap();
     int lines = 1;

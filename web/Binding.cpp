@@ -137,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE const char* kp_fonts(const char* found)
 // Whether the edit box keeps this text as it is.
 EMSCRIPTEN_KEEPALIVE int kp_keeps(const char* text)
 {
-    return ToSourceText(text).problem == SourceTextCheck::Problem::None;
+    return !CheckSourceText(text);
 }
 
 // What of a paste or an input method's commit goes in, and what the box says
@@ -155,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb,
     Session& session = Current();
     session.picture = {};
     GenerationInput input;
-    input.sourceText = ToSourceText(text).sjis;
+    input.sourceText = ToSourceText(text);
     input.style.textColor = ColorFromRgb(textRgb);
     input.style.backColor = ColorFromRgb(backRgb);
     input.style.fallbackFace = face;

@@ -26,14 +26,18 @@ TextUnit NextUnit(std::string_view s)
     return { std::max<size_t>(DecodeUtf8(s).length, 1), false };
 }
 
-} // namespace
+// The source text and the rule it breaks, worked out together.
+struct Converted {
+    std::string sjis;
+    std::optional<SourceTextProblem> problem;
+};
 
-SourceTextCheck ToSourceText(std::string_view utf8)
+Converted Convert(std::string_view utf8)
 {
-    SourceTextCheck check;
+    Converted check;
+    int lineCount = 1;
     std::string withCrLf;
     withCrLf.reserve(utf8.size() + 8);
-    check.lineCount = 1;
     std::optional<size_t> firstNul;
     for (size_t at = 0; at < utf8.size();) {
         const char c = utf8[at];
@@ -41,30 +45,27 @@ SourceTextCheck ToSourceText(std::string_view utf8)
             firstNul = at;
         if (c == '\r' || c == '\n') {
             withCrLf += "\r\n";
-            ++check.lineCount;
+            ++lineCount;
             at += c == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n' ? 2 : 1;
             continue;
         }
         const size_t length = DecodeUtf8(utf8.substr(at)).length;
         if (length == 0) {
-            check.problem = SourceTextCheck::Problem::NotUtf8;
-            check.byteOffset = at;
+            check.problem = SourceTextProblem { .kind = SourceTextProblem::Kind::NotUtf8, .byteOffset = at };
             return check;
         }
         withCrLf.append(utf8.substr(at, length));
         at += length;
     }
     if (firstNul) {
-        check.problem = SourceTextCheck::Problem::HasNul;
-        check.byteOffset = *firstNul;
+        check.problem = SourceTextProblem { .kind = SourceTextProblem::Kind::HasNul, .byteOffset = *firstNul };
         return check;
     }
     withCrLf = ComposeKana(withCrLf);
 
     Expected<std::string, char32_t> sjis = Utf8ToCp932(withCrLf);
     if (!sjis) {
-        check.offender = sjis.error();
-        check.problem = SourceTextCheck::Problem::NoShiftJisForm;
+        check.problem = SourceTextProblem { .kind = SourceTextProblem::Kind::NoShiftJisForm, .offender = sjis.error() };
         // As the system's conversion writes it: '?' for each such character.
         for (size_t at = 0; at < withCrLf.size();) {
             const size_t length = withCrLf[at] == '\r' ? 2 : DecodeUtf8(std::string_view(withCrLf).substr(at)).length;
@@ -73,15 +74,26 @@ SourceTextCheck ToSourceText(std::string_view utf8)
         }
         return check;
     }
-    check.offender = 0;
-    check.byteCount = sjis->size();
     check.sjis = std::move(*sjis);
-    if (check.lineCount > kMaxSourceTextLines)
-        check.problem = SourceTextCheck::Problem::TooManyLines;
-    else if (check.byteCount > kMaxSourceTextBytes)
-        check.problem = SourceTextCheck::Problem::TooLong;
+    if (lineCount > kMaxSourceTextLines)
+        check.problem = SourceTextProblem { .kind = SourceTextProblem::Kind::TooManyLines, .lineCount = lineCount };
+    else if (check.sjis.size() > kMaxSourceTextBytes)
+        check.problem = SourceTextProblem { .kind = SourceTextProblem::Kind::TooLong, .byteCount = check.sjis.size() };
     return check;
 }
+
+} // namespace
+
+std::string ToSourceText(std::string_view utf8)
+{
+    return Convert(utf8).sjis;
+}
+
+std::optional<SourceTextProblem> CheckSourceText(std::string_view utf8)
+{
+    return Convert(utf8).problem;
+}
+
 
 SourceTextInsertion FitSourceTextInsertion(std::string_view keptText, std::string_view insertedText)
 {

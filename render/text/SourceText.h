@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,33 +13,36 @@ namespace kanapix {
 constexpr size_t kMaxSourceTextBytes = 128; // in Shift-JIS, a line break counting 2
 constexpr int kMaxSourceTextLines = 3;
 
-struct SourceTextCheck {
-    enum class Problem {
-        None,
+// The first of the edit box's rules a text breaks, with what the message
+// about it names.
+struct SourceTextProblem {
+    enum class Kind {
         NotUtf8, // byteOffset: where the input stops being UTF-8
         HasNul, // byteOffset: where the first NUL is
         NoShiftJisForm, // offender: the first character Shift-JIS cannot write
         TooManyLines, // lineCount
-        TooLong, // byteCount
+        TooLong, // byteCount: Shift-JIS bytes of the whole text
     };
-    Problem problem { Problem::None };
-    // The text as Shift-JIS bytes with CR LF line breaks, also when it breaks
-    // a rule (a character without a Shift-JIS form as '?', as the system's
-    // conversion writes it); empty when it is not UTF-8.
-    std::string sjis;
+    Kind kind { Kind::NotUtf8 };
     char32_t offender { 0 };
     size_t byteOffset { 0 };
-    size_t byteCount { 0 }; // Shift-JIS bytes of the whole text, when it could be converted
+    size_t byteCount { 0 };
     int lineCount { 0 };
 };
 
 // Turns UTF-8 text into the source text as the edit box hands it over:
 // Shift-JIS bytes with CR LF line breaks. A line break in the input is LF,
 // CR LF or a CR alone; a kana and a following combining sound mark are one
-// character (ComposeKana). Refuses, in this order of checks: input that is
-// not UTF-8, a NUL, a character without a Shift-JIS form (¥ and ‾ among
-// them), more than three lines, more than 128 bytes.
-SourceTextCheck ToSourceText(std::string_view utf8);
+// character (ComposeKana). A text that breaks a rule still gives its bytes,
+// for the window's data exchange: a character without a Shift-JIS form as
+// '?', as the system's conversion writes it; nothing when it is not UTF-8
+// or holds a NUL.
+std::string ToSourceText(std::string_view utf8);
+
+// The rule utf8 breaks, checked in this order: input that is not UTF-8, a
+// NUL, a character without a Shift-JIS form (¥ and ‾ among them), more than
+// three lines, more than 128 bytes; nothing when it keeps them all.
+std::optional<SourceTextProblem> CheckSourceText(std::string_view utf8);
 
 // What the edit box takes of a paste or an input method's commit, as a text
 // field with a maximum length does: kana and combining sound marks are

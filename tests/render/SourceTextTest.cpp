@@ -8,7 +8,7 @@
 namespace kanapix {
 namespace {
 
-using Problem = SourceTextCheck::Problem;
+using Problem = SourceTextProblem::Kind;
 using test::Repeat;
 using test::Sjis;
 
@@ -38,11 +38,10 @@ TEST(SourceText, LineBreaksBecomeCrLfWhateverTheirForm)
         { "\uFFE5\uFFE3", "\x81\x8F\x81\x50", 1 },
     };
     for (const Case& c : cases) {
-        const SourceTextCheck check = ToSourceText(c.utf8);
-        EXPECT_EQ(check.problem, Problem::None) << c.utf8;
-        EXPECT_EQ(check.sjis, c.sjis) << c.utf8;
-        EXPECT_EQ(check.lineCount, c.lines) << c.utf8;
-        EXPECT_EQ(check.byteCount, c.sjis.size()) << c.utf8;
+        EXPECT_EQ(CheckSourceText(c.utf8), std::nullopt) << c.utf8;
+        const std::string sjis = ToSourceText(c.utf8);
+        EXPECT_EQ(sjis, c.sjis) << c.utf8;
+        EXPECT_EQ(std::count(sjis.begin(), sjis.end(), '\r') + 1, c.lines) << c.utf8;
     }
 }
 
@@ -51,27 +50,30 @@ TEST(SourceText, TheEditBoxLimitsHold)
     std::string twoByte;
     for (int i = 0; i < 64; ++i)
         twoByte += "あ";
-    const SourceTextCheck full = ToSourceText(twoByte); // 128 bytes
-    EXPECT_EQ(full.problem, Problem::None);
-    EXPECT_EQ(full.sjis.size(), 128u);
+    EXPECT_EQ(CheckSourceText(twoByte), std::nullopt); // 128 bytes
+    const std::string full = ToSourceText(twoByte);
+    EXPECT_EQ(full.size(), 128u);
 
-    const SourceTextCheck over = ToSourceText(twoByte + "A");
-    EXPECT_EQ(over.problem, Problem::TooLong);
-    EXPECT_EQ(over.byteCount, 129u);
+    const std::optional<SourceTextProblem> over = CheckSourceText(twoByte + "A");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->kind, Problem::TooLong);
+    EXPECT_EQ(over->byteCount, 129u);
     // The bytes of a text over a limit still come, for the window's data exchange.
-    EXPECT_EQ(over.sjis, full.sjis + "A");
+    EXPECT_EQ(ToSourceText(twoByte + "A"), full + "A");
 
     // A line break counts two bytes.
-    EXPECT_EQ(ToSourceText(twoByte.substr(0, 63 * 3) + "\n").problem, Problem::None);
-    const SourceTextCheck breakOver = ToSourceText(twoByte.substr(0, 63 * 3) + "\nA");
-    EXPECT_EQ(breakOver.problem, Problem::TooLong);
-    EXPECT_EQ(breakOver.byteCount, 129u);
+    EXPECT_EQ(CheckSourceText(twoByte.substr(0, 63 * 3) + "\n"), std::nullopt);
+    const std::optional<SourceTextProblem> breakOver = CheckSourceText(twoByte.substr(0, 63 * 3) + "\nA");
+    ASSERT_TRUE(breakOver);
+    EXPECT_EQ(breakOver->kind, Problem::TooLong);
+    EXPECT_EQ(breakOver->byteCount, 129u);
 
-    EXPECT_EQ(ToSourceText("a\nb\nc").problem, Problem::None);
-    const SourceTextCheck fourLines = ToSourceText("a\nb\nc\n");
-    EXPECT_EQ(fourLines.problem, Problem::TooManyLines);
-    EXPECT_EQ(fourLines.lineCount, 4);
-    EXPECT_EQ(fourLines.sjis, "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(CheckSourceText("a\nb\nc"), std::nullopt);
+    const std::optional<SourceTextProblem> fourLines = CheckSourceText("a\nb\nc\n");
+    ASSERT_TRUE(fourLines);
+    EXPECT_EQ(fourLines->kind, Problem::TooManyLines);
+    EXPECT_EQ(fourLines->lineCount, 4);
+    EXPECT_EQ(ToSourceText("a\nb\nc\n"), "a\r\nb\r\nc\r\n");
 }
 
 TEST(SourceText, NamesWhatItCannotTake)
@@ -105,11 +107,12 @@ TEST(SourceText, NamesWhatItCannotTake)
         { "\n\n\n😀", Problem::NoShiftJisForm, U'😀', 0, "\r\n\r\n\r\n?" },
     };
     for (const Case& c : cases) {
-        const SourceTextCheck check = ToSourceText(c.utf8);
-        EXPECT_EQ(check.problem, c.problem) << c.utf8;
-        EXPECT_EQ(check.offender, c.offender) << c.utf8;
-        EXPECT_EQ(check.byteOffset, c.byteOffset) << c.utf8;
-        EXPECT_EQ(check.sjis, c.sjis) << c.utf8;
+        const std::optional<SourceTextProblem> check = CheckSourceText(c.utf8);
+        ASSERT_TRUE(check) << c.utf8;
+        EXPECT_EQ(check->kind, c.problem) << c.utf8;
+        EXPECT_EQ(check->offender, c.offender) << c.utf8;
+        EXPECT_EQ(check->byteOffset, c.byteOffset) << c.utf8;
+        EXPECT_EQ(ToSourceText(c.utf8), c.sjis) << c.utf8;
     }
 }
 
@@ -157,7 +160,7 @@ TEST(SourceText, AnInsertionTakesTheWholeCharactersThatFit)
         EXPECT_EQ(fit.nulCount, static_cast<size_t>(std::count(c.inserted.begin(), c.inserted.end(), '\0'))) << c.name;
         // Whatever went in, the box keeps its rules.
         if (c.kept.size() <= kMaxSourceTextBytes && c.kept.find("😀") == std::string::npos) {
-            EXPECT_EQ(ToSourceText(c.kept + fit.fitting).problem, Problem::None) << c.name;
+            EXPECT_EQ(CheckSourceText(c.kept + fit.fitting), std::nullopt) << c.name;
         }
     }
 }
