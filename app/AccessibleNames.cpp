@@ -1,7 +1,7 @@
 #include "app/AccessibleNames.h"
 
-#include "app/PreviewMenu.h"
 #include "app/QtColor.h"
+#include "dialog/MenuTemplate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -56,7 +56,7 @@ QString PreviewName(std::optional<QSize> picture)
 
 QString PreviewScale(int scale)
 {
-    return QStringLiteral("拡大: ") + CPreviewMenu::ScaleCaption(scale);
+    return QString::fromStdString(PreviewScaleCaption(scale));
 }
 
 QString PreviewDescription(int scale, bool transparent)

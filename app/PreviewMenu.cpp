@@ -1,5 +1,7 @@
 #include "app/PreviewMenu.h"
 
+#include "dialog/MenuTemplate.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -9,7 +11,18 @@ namespace kanapix {
 
 namespace {
 
-constexpr int kMenuScales[] = { 1, 2, 3, 4 };
+// A caption as a menu shows it, with its access key: 「画像をコピー(&C)」.
+QString MenuCaption(const std::string& caption, char accessKey)
+{
+    return QString::fromStdString(caption) + QStringLiteral("(&%1)").arg(QChar::fromLatin1(accessKey));
+}
+
+QAction* MenuAction(const MenuItemTemplate& item, QObject* parent)
+{
+    auto* action = new QAction(MenuCaption(item.caption, item.accessKey), parent);
+    action->setObjectName(QString::fromLatin1(item.idName));
+    return action;
+}
 
 } // namespace
 
@@ -18,8 +31,7 @@ CPreviewMenu::CPreviewMenu(QWidget* window)
     , m_window(window)
 {
     // Ctrl+C anywhere in the window but the edit box, which keeps it for its text.
-    m_copy = new QAction(QStringLiteral("画像をコピー(&C)"), window);
-    m_copy->setObjectName(QStringLiteral("IDM_COPY_PICTURE"));
+    m_copy = MenuAction(kMenuCopyPicture, window);
     m_copy->setShortcut(QKeySequence::Copy);
     m_copy->setShortcutContext(Qt::WindowShortcut);
     window->addAction(m_copy);
@@ -27,16 +39,15 @@ CPreviewMenu::CPreviewMenu(QWidget* window)
 
     m_scales = new QActionGroup(window);
     for (const int scale : kMenuScales) {
-        QAction* action = m_scales->addAction(ScaleCaption(scale) + QStringLiteral("(&%1)").arg(scale));
-        action->setObjectName(QStringLiteral("IDM_SCALE_%1").arg(scale));
+        QAction* action = m_scales->addAction(MenuCaption(ScaleCaption(scale), static_cast<char>('0' + scale)));
+        action->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(kMenuScale.idName)).arg(scale));
         action->setData(scale);
         action->setCheckable(true);
-        action->setChecked(scale == 1);
+        action->setChecked(scale == kMenuScales.front());
     }
     connect(m_scales, &QActionGroup::triggered, this, &CPreviewMenu::ScaleChanged);
 
-    m_transparent = new QAction(QStringLiteral("背景を透明にする(&T)"), window);
-    m_transparent->setObjectName(QStringLiteral("IDM_TRANSPARENT"));
+    m_transparent = MenuAction(kMenuTransparent, window);
     m_transparent->setCheckable(true);
     connect(m_transparent, &QAction::toggled, this, &CPreviewMenu::TransparencyChanged);
 }
@@ -58,15 +69,10 @@ void CPreviewMenu::Exec(QWidget* preview, const QPoint& at)
     menu.setObjectName(QStringLiteral("IDM_PREVIEW"));
     menu.addAction(m_copy);
     menu.addSeparator();
-    QMenu* scales = menu.addMenu(QStringLiteral("拡大(&Z)"));
+    QMenu* scales = menu.addMenu(MenuCaption(kMenuScale.caption, kMenuScale.accessKey));
     scales->addActions(m_scales->actions());
     menu.addAction(m_transparent);
     menu.exec(preview->mapToGlobal(at));
-}
-
-QString CPreviewMenu::ScaleCaption(int scale)
-{
-    return QStringLiteral("%1×").arg(scale);
 }
 
 } // namespace kanapix

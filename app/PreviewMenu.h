@@ -24,8 +24,6 @@ public:
     // The menu at a point of the preview (in its coordinates), until the user chooses or leaves.
     void Exec(QWidget* preview, const QPoint& at);
 
-    static QString ScaleCaption(int scale);
-
 signals:
     void CopyRequested();
     void ScaleChanged();

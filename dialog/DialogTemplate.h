@@ -47,7 +47,17 @@ struct ControlTemplate {
     const char* caption; // UTF-8; empty for none
     int x, y, cx, cy;
     bool tabStop;
+    // A label's or group box's own name, by which the page finds its caption
+    // (its idName is IDC_STATIC, as every one's is); empty for the rest.
+    const char* staticName;
 };
+
+// The name that tells the control from every other: its idName, or a
+// label's or group box's own.
+constexpr const char* ControlName(const ControlTemplate& control)
+{
+    return *control.staticName ? control.staticName : control.idName;
+}
 
 inline constexpr const char* kMainDialogCaption = "みょんぺです";
 inline constexpr int kMainDialogWidthDu = 246;
@@ -58,29 +68,29 @@ inline constexpr int kMainDialogFontPoints = 9;
 // Creation order, which is also the tab order. The combo box's height
 // includes its opened list.
 inline constexpr std::array<ControlTemplate, 23> kMainDialogControls { {
-    { IDCANCEL, "IDCANCEL", ControlKind::PushButton, "閉じる", 7, 167, 50, 14, true },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "変換する文：", 7, 7, 36, 8, false },
-    { IDC_SOURCE_TEXT, "IDC_SOURCE_TEXT", ControlKind::EditBox, "", 7, 15, 83, 39, true },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "プレビュー：", 7, 80, 30, 8, false },
-    { IDC_PREVIEW, "IDC_PREVIEW", ControlKind::BlackFrame, "", 7, 88, 232, 52, false },
-    { IDC_GENERATE, "IDC_GENERATE", ControlKind::PushButton, "↓生成↓", 23, 61, 50, 14, true },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::GroupBox, "オプション", 97, 7, 142, 69, false },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "色：", 103, 19, 11, 8, false },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "非変換文字のフォント：", 160, 19, 63, 8, false },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "文字色", 104, 31, 22, 8, false },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "背景色", 104, 46, 22, 8, false },
-    { IDC_TEXT_COLOR, "IDC_TEXT_COLOR", ControlKind::PushButton, "...", 145, 28, 9, 11, true },
-    { IDC_BACK_COLOR, "IDC_BACK_COLOR", ControlKind::PushButton, "...", 145, 43, 9, 11, true },
-    { IDC_TEXT_SWATCH, "IDC_TEXT_SWATCH", ControlKind::WhiteFrame, "", 127, 29, 15, 10, false },
-    { IDC_BACK_SWATCH, "IDC_BACK_SWATCH", ControlKind::WhiteFrame, "", 127, 44, 15, 10, false },
-    { IDC_RESET_DEFAULTS, "IDC_RESET_DEFAULTS", ControlKind::PushButton, "既定値に戻す", 104, 58, 50, 14, true },
-    { IDC_SAVE, "IDC_SAVE", ControlKind::PushButton, "保存", 7, 147, 50, 14, true },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::GroupBox, "保存オプション", 69, 144, 170, 37, false },
-    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "ファイル形式：", 84, 160, 38, 8, false },
-    { IDC_FORMAT_PNG, "IDC_FORMAT_PNG", ControlKind::RadioButton, "PNG形式", 128, 160, 39, 10, false },
-    { IDC_FORMAT_BMP, "IDC_FORMAT_BMP", ControlKind::RadioButton, "BMP形式", 179, 160, 39, 10, false },
-    { IDC_FALLBACK_FONT, "IDC_FALLBACK_FONT", ControlKind::ComboBox, "", 164, 28, 68, 153, true },
-    { IDC_BOLD, "IDC_BOLD", ControlKind::CheckBox, "太字", 168, 44, 25, 10, true },
+    { IDCANCEL, "IDCANCEL", ControlKind::PushButton, "閉じる", 7, 167, 50, 14, true, "" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "変換する文：", 7, 7, 36, 8, false, "IDC_SOURCE_TEXT_LABEL" },
+    { IDC_SOURCE_TEXT, "IDC_SOURCE_TEXT", ControlKind::EditBox, "", 7, 15, 83, 39, true, "" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "プレビュー：", 7, 80, 30, 8, false, "IDC_PREVIEW_LABEL" },
+    { IDC_PREVIEW, "IDC_PREVIEW", ControlKind::BlackFrame, "", 7, 88, 232, 52, false, "" },
+    { IDC_GENERATE, "IDC_GENERATE", ControlKind::PushButton, "↓生成↓", 23, 61, 50, 14, true, "" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::GroupBox, "オプション", 97, 7, 142, 69, false, "IDC_OPTIONS_GROUP" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "色：", 103, 19, 11, 8, false, "IDC_COLOR_LABEL" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "非変換文字のフォント：", 160, 19, 63, 8, false, "IDC_FALLBACK_FONT_LABEL" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "文字色", 104, 31, 22, 8, false, "IDC_TEXT_COLOR_LABEL" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "背景色", 104, 46, 22, 8, false, "IDC_BACK_COLOR_LABEL" },
+    { IDC_TEXT_COLOR, "IDC_TEXT_COLOR", ControlKind::PushButton, "...", 145, 28, 9, 11, true, "" },
+    { IDC_BACK_COLOR, "IDC_BACK_COLOR", ControlKind::PushButton, "...", 145, 43, 9, 11, true, "" },
+    { IDC_TEXT_SWATCH, "IDC_TEXT_SWATCH", ControlKind::WhiteFrame, "", 127, 29, 15, 10, false, "" },
+    { IDC_BACK_SWATCH, "IDC_BACK_SWATCH", ControlKind::WhiteFrame, "", 127, 44, 15, 10, false, "" },
+    { IDC_RESET_DEFAULTS, "IDC_RESET_DEFAULTS", ControlKind::PushButton, "既定値に戻す", 104, 58, 50, 14, true, "" },
+    { IDC_SAVE, "IDC_SAVE", ControlKind::PushButton, "保存", 7, 147, 50, 14, true, "" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::GroupBox, "保存オプション", 69, 144, 170, 37, false, "IDC_SAVE_OPTIONS_GROUP" },
+    { IDC_STATIC, "IDC_STATIC", ControlKind::Label, "ファイル形式：", 84, 160, 38, 8, false, "IDC_FORMAT_LABEL" },
+    { IDC_FORMAT_PNG, "IDC_FORMAT_PNG", ControlKind::RadioButton, "PNG形式", 128, 160, 39, 10, false, "" },
+    { IDC_FORMAT_BMP, "IDC_FORMAT_BMP", ControlKind::RadioButton, "BMP形式", 179, 160, 39, 10, false, "" },
+    { IDC_FALLBACK_FONT, "IDC_FALLBACK_FONT", ControlKind::ComboBox, "", 164, 28, 68, 153, true, "" },
+    { IDC_BOLD, "IDC_BOLD", ControlKind::CheckBox, "太字", 168, 44, 25, 10, true, "" },
 } };
 
 } // namespace kanapix

@@ -1,9 +1,14 @@
 // The page's way into the core: plain C functions over the same code the
 // desktop runs (the edit box's rules, GeneratePicture, PrepareOutput,
-// EncodePng, EncodeBmp). Strings go in as UTF-8 and answers come back as JSON.
+// EncodePng, EncodeBmp). Strings go in as UTF-8. Every answer is the page's
+// own, made for that call: JSON text to free(), or a PageBytes to kp_free().
+// Nothing is kept from one call to the next but the picture, as the window
+// keeps it.
 
 #include "dialog/DialogTemplate.h"
+#include "dialog/MenuTemplate.h"
 #include "dialog/Messages.h"
+#include "dialog/SaveMessages.h"
 #include "export/BmpWriter.h"
 #include "export/PictureFileName.h"
 #include "export/PngWriter.h"
@@ -11,12 +16,12 @@
 #include "render/picture/Generator.h"
 #include "render/picture/OutputPicture.h"
 #include "render/text/SourceText.h"
-#include "web/WebFonts.h"
 
 #include <emscripten.h>
 
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,34 +59,64 @@ std::string Json(const std::vector<std::string>& list)
     return out + "]";
 }
 
-// Each answer stays alive until the next call of its kind.
-const char* Answer(std::string text)
+// An answer the page owns: a copy from malloc, which it frees.
+char* Answer(const std::string& text)
 {
-    static std::string answer;
-    answer = std::move(text);
-    return answer.c_str();
+    char* answer = static_cast<char*>(std::malloc(text.size() + 1));
+    if (answer)
+        std::memcpy(answer, text.c_str(), text.size() + 1);
+    return answer;
 }
 
-std::vector<std::string> Lines(std::string_view text)
+// The picture of the last generation that made one, as the window keeps
+// its canvas: what the preview shows and the files are made of.
+GeneratedPicture& SessionPicture()
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at; (at = text.find('\n', start)) != std::string_view::npos; start = at + 1)
-        lines.emplace_back(text.substr(start, at - start));
-    lines.emplace_back(text.substr(start));
-    return lines;
+    static GeneratedPicture picture;
+    return picture;
 }
 
-struct Session {
-    GeneratedPicture picture; // the last successful generation
-    CRgbaPicture output;
-    std::vector<uint8_t> bytes;
+// Bytes made for the page, which it owns until it hands them to kp_free():
+// a picture's RGBA pixels (width × height of them) or a file; or none, and
+// the window's sentence for why. page.js reads it as five 32-bit words.
+struct PageBytes {
+    uint8_t* data;
+    uint32_t size;
+    int32_t width;
+    int32_t height;
+    const char* message; // static: not to be freed
 };
+static_assert(sizeof(PageBytes) == 5 * 4);
 
-Session& Current()
+PageBytes* Bytes(const std::vector<uint8_t>& data, int width = 0, int height = 0)
 {
-    static Session session;
-    return session;
+    auto* bytes = static_cast<PageBytes*>(std::calloc(1, sizeof(PageBytes)));
+    if (!bytes)
+        return nullptr;
+    bytes->data = static_cast<uint8_t*>(std::malloc(data.size()));
+    if (!bytes->data) {
+        std::free(bytes);
+        return nullptr;
+    }
+    std::memcpy(bytes->data, data.data(), data.size());
+    bytes->size = static_cast<uint32_t>(data.size());
+    bytes->width = width;
+    bytes->height = height;
+    return bytes;
+}
+
+PageBytes* Refusal(const char* message)
+{
+    auto* bytes = static_cast<PageBytes*>(std::calloc(1, sizeof(PageBytes)));
+    if (bytes)
+        bytes->message = message;
+    return bytes;
+}
+
+// The session's picture as it leaves the program; invalid without one.
+CRgbaPicture Output(int scale, int margin, int transparent)
+{
+    return PrepareOutput(SessionPicture(), { .scale = scale, .margin = margin, .transparent = transparent != 0 });
 }
 
 } // namespace
@@ -91,45 +126,38 @@ using namespace kanapix;
 
 extern "C" {
 
-// The window's captions, limits and messages, so that the page shows the
-// desktop's texts and keeps its limits.
-EMSCRIPTEN_KEEPALIVE const char* kp_texts()
+EMSCRIPTEN_KEEPALIVE void kp_free(PageBytes* bytes)
 {
-    std::string controls = "[";
-    for (const ControlTemplate& control : kMainDialogControls) {
-        controls += (controls.size() > 1 ? "," : "");
-        controls += "{\"id\":" + Json(control.idName) + ",\"caption\":" + Json(control.caption) + "}";
-    }
-    controls += "]";
-    return Answer("{\"title\":" + Json(kMainDialogCaption) + ",\"controls\":" + controls
-        + ",\"maxBytes\":" + std::to_string(kMaxSourceTextBytes) + ",\"maxLines\":" + std::to_string(kMaxSourceTextLines)
-        + ",\"maxScale\":" + std::to_string(kMaxOutputScale)
-        + ",\"messages\":{\"noPicture\":" + Json(kMessageNoPicture) + ",\"unsupportedFormat\":" + Json(kMessageUnsupportedFormat)
-        + ",\"bmpNotTransparent\":" + Json(kMessageBmpNotTransparent) + ",\"saveFailed\":" + Json(kMessageSaveFailed) + ",\"lineTooWide\":" + Json(kMessageLineTooWide)
-        + ",\"noSourceText\":" + Json(kMessageNoSourceText) + "}}");
+    if (bytes)
+        std::free(bytes->data);
+    std::free(bytes);
 }
 
-// The families the page found, one a line: the names the list shows for it
-// (tab-separated, the first shown), a tab, and the CSS name. Answers the face
-// list and the item to preselect.
-EMSCRIPTEN_KEEPALIVE const char* kp_fonts(const char* found)
+// The window's title and captions by the name of what they caption (the
+// controls' ControlName, the preview menu's IDM_ names), and the menu's
+// scales with the preview's tooltip for each.
+EMSCRIPTEN_KEEPALIVE char* kp_texts()
 {
-    std::vector<BrowserFamily> families;
-    for (const std::string& line : Lines(found)) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t at; (at = line.find('\t', start)) != std::string::npos; start = at + 1)
-            fields.push_back(line.substr(start, at - start));
-        fields.push_back(line.substr(start));
-        if (fields.size() < 2 || fields.front().empty())
-            continue;
-        BrowserFamily family;
-        family.css = fields.back();
-        fields.pop_back();
-        family.names = fields;
-        families.push_back(std::move(family));
+    std::string captions;
+    const auto add = [&](const char* name, std::string_view caption) {
+        captions += (captions.empty() ? "" : ",") + Json(name) + ":" + Json(caption);
+    };
+    for (const ControlTemplate& control : kMainDialogControls)
+        add(ControlName(control), control.caption);
+    for (const MenuItemTemplate& item : { kMenuCopyPicture, kMenuScale, kMenuTransparent })
+        add(item.idName, item.caption);
+    std::string scales;
+    for (const int scale : kMenuScales) {
+        scales += (scales.empty() ? "" : ",");
+        scales += "{\"scale\":" + std::to_string(scale) + ",\"caption\":" + Json(ScaleCaption(scale))
+            + ",\"tooltip\":" + Json(PreviewScaleCaption(scale)) + "}";
     }
-    SetBrowserFamilies(std::move(families));
+    return Answer("{\"title\":" + Json(kMainDialogCaption) + ",\"captions\":{" + captions + "},\"scales\":[" + scales + "]}");
+}
+
+// The face list of the families the browser has, and the item to preselect.
+EMSCRIPTEN_KEEPALIVE char* kp_fonts()
+{
     const std::vector<std::string> faces = ListFallbackFaces();
     return Answer("{\"faces\":" + Json(faces) + ",\"selected\":" + std::to_string(DefaultFallbackFaceIndex(faces)) + "}");
 }
@@ -142,18 +170,18 @@ EMSCRIPTEN_KEEPALIVE int kp_keeps(const char* text)
 
 // What of a paste or an input method's commit goes in, and what the box says
 // of what it left out (empty when nothing was).
-EMSCRIPTEN_KEEPALIVE const char* kp_fit(const char* kept, const char* inserted)
+EMSCRIPTEN_KEEPALIVE char* kp_fit(const char* kept, const char* inserted)
 {
     const SourceTextInsertion fit = FitSourceTextInsertion(kept, inserted);
     return Answer("{\"fitting\":" + Json(fit.fitting) + ",\"leftOut\":" + Json(DescribeLeftOut(fit)) + "}");
 }
 
 // "↓生成↓": the picture's size (0 x 0 after a failure) and the messages due,
-// in order.
-EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb, unsigned backRgb, const char* face, int bold)
+// in order. The picture, or none, becomes the session's.
+EMSCRIPTEN_KEEPALIVE char* kp_generate(const char* text, unsigned textRgb, unsigned backRgb, const char* face, int bold)
 {
-    Session& session = Current();
-    session.picture = {};
+    GeneratedPicture& picture = SessionPicture();
+    picture = {};
     GenerationInput input;
     input.sourceText = ToSourceText(text);
     input.style.textColor = ColorFromRgb(textRgb);
@@ -169,27 +197,27 @@ EMSCRIPTEN_KEEPALIVE const char* kp_generate(const char* text, unsigned textRgb,
     if (!result.IsEmpty()) {
         width = result.nPictureWidth;
         height = result.nPictureHeight;
-        session.picture = static_cast<GeneratedPicture&&>(result);
+        picture = static_cast<GeneratedPicture&&>(result);
     }
     return Answer("{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + ",\"messages\":" + messages + "}");
 }
 
-// The last picture as it leaves the program (scaled, framed, transparent
-// or not), as RGBA bytes for an ImageData; null without a picture.
-EMSCRIPTEN_KEEPALIVE const uint8_t* kp_output(int scale, int margin, int transparent)
+// The session's picture as it leaves the program (scaled, framed,
+// transparent or not), as RGBA pixels for an ImageData.
+EMSCRIPTEN_KEEPALIVE PageBytes* kp_output(int scale, int margin, int transparent)
 {
-    Session& session = Current();
-    session.bytes.clear();
-    session.output = PrepareOutput(session.picture, { .scale = scale, .margin = margin, .transparent = transparent != 0 });
-    if (!session.output.IsValid())
-        return nullptr;
-    const int width = session.output.Width();
-    const int height = session.output.Height();
-    session.bytes.resize(static_cast<size_t>(width) * height * 4);
+    if (SessionPicture().IsEmpty())
+        return Refusal(kMessageNoPicture);
+    const CRgbaPicture output = Output(scale, margin, transparent);
+    if (!output.IsValid())
+        return Refusal(kMessageSaveFailed);
+    const int width = output.Width();
+    const int height = output.Height();
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     std::vector<Argb> row(static_cast<size_t>(width));
-    uint8_t* out = session.bytes.data();
+    uint8_t* out = rgba.data();
     for (int y = 0; y < height; ++y) {
-        session.output.ReadRow(y, row.data());
+        output.ReadRow(y, row.data());
         for (const Argb pixel : row) {
             *out++ = RedOf(ColorOf(pixel));
             *out++ = GreenOf(ColorOf(pixel));
@@ -197,39 +225,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* kp_output(int scale, int margin, int transpa
             *out++ = AlphaOf(pixel);
         }
     }
-    return session.bytes.data();
+    return Bytes(rgba, width, height);
 }
 
-EMSCRIPTEN_KEEPALIVE int kp_output_width() { return Current().output.IsValid() ? Current().output.Width() : 0; }
-EMSCRIPTEN_KEEPALIVE int kp_output_height() { return Current().output.IsValid() ? Current().output.Height() : 0; }
-
-// The output of the last kp_output() as a PNG file, as kanapix-render writes it.
-EMSCRIPTEN_KEEPALIVE const uint8_t* kp_png()
+// The session's picture as a file, PNG as kanapix-render writes it or BMP
+// (bmp != 0), or the window's sentence for why not.
+EMSCRIPTEN_KEEPALIVE PageBytes* kp_file(int bmp, int scale, int margin, int transparent)
 {
-    Session& session = Current();
-    Saved<std::vector<uint8_t>> png = session.output.IsValid() ? EncodePng(session.output) : SaveError::FromErrno(EINVAL);
-    session.bytes = png ? std::move(*png) : std::vector<uint8_t> {};
-    return session.bytes.empty() ? nullptr : session.bytes.data();
-}
-
-// The output of the last kp_output() as a BMP file; null when it has any
-// transparency, which BMP cannot hold.
-EMSCRIPTEN_KEEPALIVE const uint8_t* kp_bmp()
-{
-    Session& session = Current();
-    if (!session.output.IsValid())
-        return nullptr;
-    Saved<std::vector<uint8_t>> bmp = EncodeBmp(session.output);
-    session.bytes = bmp ? std::move(*bmp) : std::vector<uint8_t> {};
-    return session.bytes.empty() ? nullptr : session.bytes.data();
+    if (SessionPicture().IsEmpty())
+        return Refusal(kMessageNoPicture);
+    const CRgbaPicture output = Output(scale, margin, transparent);
+    if (!output.IsValid())
+        return Refusal(kMessageSaveFailed);
+    const Saved<std::vector<uint8_t>> file = bmp ? EncodeBmp(output) : EncodePng(output);
+    if (!file)
+        return Refusal(SaveErrorMessage(file.error()));
+    return Bytes(*file);
 }
 
 // The name a picture of this text is saved under: its first line, made safe.
-EMSCRIPTEN_KEEPALIVE const char* kp_file_name(const char* text)
+EMSCRIPTEN_KEEPALIVE char* kp_file_name(const char* text)
 {
     return Answer(PictureFileName(text));
 }
-
-EMSCRIPTEN_KEEPALIVE int kp_bytes_size() { return static_cast<int>(Current().bytes.size()); }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 // and blends it by the same rules.
 
 #include "render/fonts/GlyphRasterizer.h"
+#include "web/WebFonts.h"
 
 #include <emscripten.h>
 
@@ -12,63 +13,60 @@
 
 namespace kanapix {
 
-// Draws one character of the CSS font family list `family` so that the
-// font's ascent and descent span cellHeight pixels, at x = 1 in a canvas of
-// its advance + 2 pixels, and writes the ink's opacity (0-255), row by row,
-// to out. Returns the advance in whole pixels (the coverage is advance + 2
-// wide), or -1 when it does not fit into capacity bytes.
-EM_JS(int, kanapix_draw_cell, (const char* family, int codePoint, int cellHeight, unsigned char* out, int capacity), {
-    const fonts = UTF8ToString(family);
-    const canvas = Module.kanapixGlyphCanvas || (Module.kanapixGlyphCanvas = (typeof OffscreenCanvas !== 'undefined')
-        ? new OffscreenCanvas(64, 64) : document.createElement('canvas'));
+namespace {
+
+// The ascent and descent the browser tells of the CSS font family list
+// `fonts` at 100 pixels: its typographic ones, measured on あ.
+EM_JS(void, kanapix_font_box, (const char* fonts, double* ascent, double* descent), {
+    const canvas = (typeof OffscreenCanvas !== 'undefined') ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.font = '100px ' + UTF8ToString(fonts);
+    const m = context.measureText(String.fromCharCode(0x3042));
+    HEAPF64[ascent >> 3] = m.fontBoundingBoxAscent;
+    HEAPF64[descent >> 3] = m.fontBoundingBoxDescent;
+});
+
+// Draws one character of `fonts` at px pixels, its baseline `baseline`
+// pixels down, at x = 1 in a canvas of its advance + 2 pixels by cellHeight,
+// and writes the ink's opacity (0-255), row by row, to out. Returns the
+// advance in whole pixels (the coverage is advance + 2 wide), or -1 when it
+// does not fit into capacity bytes.
+EM_JS(int, kanapix_draw_cell, (const char* fonts, double px, double baseline, int codePoint, int cellHeight, unsigned char* out, int capacity), {
+    const font = px + 'px ' + UTF8ToString(fonts);
+    const canvas = (typeof OffscreenCanvas !== 'undefined') ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
     let context = canvas.getContext('2d', { willReadFrequently: true });
-    const sizes = Module.kanapixFontSizes || (Module.kanapixFontSizes = new Map());
-    let size = sizes.get(fonts);
-    if (size === undefined) {
-        // Sized as the desktop sizes faces: the Windows ascent and descent
-        // span the cell. The browser tells only the typographic ones; the
-        // page knows the Windows ones of the families where they differ.
-        const known = (Module.kanapixWindowsMetrics || {})[fonts.split(',')[0].trim().split(String.fromCharCode(34)).join(String())];
-        if (known) {
-            const px = cellHeight * known[2] / (known[0] + known[1]);
-            size = { px: px, ascent: known[0] * px / known[2] };
-        } else {
-            context.font = '100px ' + fonts;
-            const m = context.measureText('\u3042');
-            const span = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
-            const px = span > 0 ? 100 * cellHeight / span : cellHeight;
-            size = { px: px, ascent: m.fontBoundingBoxAscent * px / 100 };
-        }
-        sizes.set(fonts, size);
-    }
-    context.font = size.px + 'px ' + fonts;
+    context.font = font;
     const text = String.fromCodePoint(codePoint);
     const advance = Math.max(0, Math.round(context.measureText(text).width));
     const width = advance + 2;
     if (width * cellHeight > capacity)
         return -1;
-    if (canvas.width < width || canvas.height < cellHeight) {
-        canvas.width = Math.max(canvas.width, width);
-        canvas.height = Math.max(canvas.height, cellHeight);
-        context = canvas.getContext('2d', { willReadFrequently: true });
-        context.font = size.px + 'px ' + fonts;
-    }
-    context.clearRect(0, 0, canvas.width, canvas.height);
+    canvas.width = width;
+    canvas.height = cellHeight;
+    context = canvas.getContext('2d', { willReadFrequently: true });
+    context.font = font;
     context.fillStyle = '#000';
     context.textBaseline = 'alphabetic';
-    context.fillText(text, 1, Math.round(size.ascent));
+    context.fillText(text, 1, Math.round(baseline));
     const pixels = context.getImageData(0, 0, width, cellHeight).data;
     for (let i = 0; i < width * cellHeight; ++i)
         HEAPU8[out + i] = pixels[i * 4 + 3];
     return advance;
 });
 
+} // namespace
+
 struct CGlyphRasterizer::Library {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
 };
 
+// Sized as the desktop sizes faces: the Windows ascent and descent span the
+// cell. The browser tells only the typographic ones; the catalogue knows
+// the Windows ones of the families where the two differ.
 struct CGlyphRasterizer::Face {
     std::string fonts; // a CSS font family list
+    double px; // the font size
+    double ascent; // in pixels at that size: where the baseline lies
 };
 
 CGlyphRasterizer::CGlyphRasterizer(int cellHeight)
@@ -82,8 +80,20 @@ CGlyphRasterizer::~CGlyphRasterizer() = default;
 CGlyphRasterizer::Face* CGlyphRasterizer::Open(const std::string& file, int index)
 {
     std::unique_ptr<Face>& slot = m_faces[{ file, index }];
-    if (!slot)
-        slot = std::make_unique<Face>(Face { file });
+    if (slot)
+        return slot.get();
+    Face face { BrowserFontList(file), 0, 0 };
+    if (const std::optional<WindowsMetrics> known = BrowserWindowsMetrics(file)) {
+        face.px = double(m_cellHeight) * known->unitsPerEm / (known->ascent + known->descent);
+        face.ascent = known->ascent * face.px / known->unitsPerEm;
+    } else {
+        double ascent = 0, descent = 0;
+        kanapix_font_box(face.fonts.c_str(), &ascent, &descent);
+        const double span = ascent + descent;
+        face.px = span > 0 ? 100.0 * m_cellHeight / span : m_cellHeight;
+        face.ascent = ascent * face.px / 100;
+    }
+    slot = std::make_unique<Face>(std::move(face));
     return slot.get();
 }
 
@@ -104,7 +114,7 @@ const GlyphImage& CGlyphRasterizer::Render(Face& face, unsigned glyph, bool embo
     if (glyph == 0)
         return image;
     std::vector<uint8_t>& buffer = m_library->buffer;
-    const int advance = kanapix_draw_cell(face.fonts.c_str(), static_cast<int>(glyph), m_cellHeight, buffer.data(), static_cast<int>(buffer.size()));
+    const int advance = kanapix_draw_cell(face.fonts.c_str(), face.px, face.ascent, static_cast<int>(glyph), m_cellHeight, buffer.data(), static_cast<int>(buffer.size()));
     if (advance < 0)
         return image;
     const int width = advance + 2;

@@ -6,7 +6,9 @@
   const $ = (id) => document.getElementById(id);
   const core = await createKanapix();
 
-  // Strings in and out of the core, UTF-8 both ways.
+  // Strings in and out of the core, UTF-8 both ways. Every answer is made
+  // for its call and freed here once read: text, or a PageBytes (five
+  // words: data, size, width, height, message).
   function call(name, ...args) {
     const pointers = [];
     const values = args.map((arg) => {
@@ -24,21 +26,34 @@
       pointers.forEach((pointer) => core._free(pointer));
     }
   }
-  const json = (name, ...args) => JSON.parse(core.UTF8ToString(call(name, ...args)));
-  const bytes = (pointer) => pointer ? core.HEAPU8.slice(pointer, pointer + core._kp_bytes_size()) : null;
+  function text(name, ...args) {
+    const pointer = call(name, ...args);
+    try {
+      return core.UTF8ToString(pointer);
+    } finally {
+      core._free(pointer);
+    }
+  }
+  const json = (name, ...args) => JSON.parse(text(name, ...args));
+  function bytes(name, ...args) {
+    const pointer = call(name, ...args);
+    try {
+      const [data, size, width, height, message] = core.HEAPU32.subarray(pointer >> 2, (pointer >> 2) + 5);
+      return message ? { message: core.UTF8ToString(message) } : { bytes: core.HEAPU8.slice(data, data + size), width, height };
+    } finally {
+      core._kp_free(pointer);
+    }
+  }
 
+  // Every caption by the name of what it captions.
   const texts = json('kp_texts');
   document.title = texts.title;
   $('title').textContent = texts.title;
-  texts.controls.forEach((control, index) => {
-    document.querySelectorAll(`[data-caption="${index}"]`).forEach((element) => { element.textContent = control.caption; });
-    const element = control.caption && $(control.id);
-    if (element && element.tagName === 'BUTTON')
-      element.textContent = control.caption;
-  });
+  document.querySelectorAll('[data-caption]').forEach((element) => { element.textContent = texts.captions[element.dataset.caption]; });
   // The "..." buttons are named by what they choose.
-  $('IDC_TEXT_COLOR').setAttribute('aria-label', texts.controls[9].caption);
-  $('IDC_BACK_COLOR').setAttribute('aria-label', texts.controls[10].caption);
+  document.querySelectorAll('[data-name]').forEach((element) => element.setAttribute('aria-label', texts.captions[element.dataset.name]));
+  const scaleList = $('IDM_SCALE');
+  texts.scales.forEach(({ scale, caption }) => scaleList.add(new Option(caption, scale)));
 
   // A message as the window shows it: a dialog with the text, one at a
   // time, captioned with the program's name as the window's are.
@@ -55,46 +70,8 @@
   }
 
   // The font list: the Japanese families this browser can draw with, as the
-  // names the window's list shows. A family is there when text in it
-  // measures differently from text in each generic fallback.
-  const candidates = [
-    ['ＭＳ Ｐゴシック', 'MS PGothic'], ['ＭＳ ゴシック', 'MS Gothic'], ['ＭＳ Ｐ明朝', 'MS PMincho'], ['ＭＳ 明朝', 'MS Mincho'],
-    ['MS UI Gothic'], ['メイリオ', 'Meiryo'], ['游ゴシック', 'Yu Gothic', 'YuGothic'], ['游明朝', 'Yu Mincho', 'YuMincho'],
-    ['BIZ UDPゴシック', 'BIZ UDPGothic'], ['BIZ UDゴシック', 'BIZ UDGothic'], ['BIZ UDP明朝', 'BIZ UDPMincho'],
-    ['ヒラギノ角ゴシック', 'Hiragino Sans'], ['ヒラギノ角ゴ ProN', 'Hiragino Kaku Gothic ProN'], ['ヒラギノ明朝 ProN', 'Hiragino Mincho ProN'],
-    ['Osaka'], ['IPA Pゴシック', 'IPAPGothic'], ['IPAゴシック', 'IPAGothic'], ['IPA P明朝', 'IPAPMincho'], ['IPA明朝', 'IPAMincho'],
-    ['IPAexゴシック', 'IPAexGothic'], ['IPAex明朝', 'IPAexMincho'], ['Noto Sans CJK JP'], ['Noto Serif CJK JP'],
-    ['Noto Sans JP'], ['Noto Serif JP'], ['源ノ角ゴシック JP', 'Source Han Sans JP'], ['TakaoPゴシック', 'TakaoPGothic'],
-    ['VL Pゴシック', 'VL PGothic'],
-  ];
-  // Windows ascent, descent and units per em (from the font files) of the
-  // families whose typographic ascent and descent, all the browser tells,
-  // differ from them: the cell spans the Windows ones, as on the desktop.
-  const windowsMetrics = {
-    IPAPGothic: [1802, 401, 2048], IPAGothic: [1802, 401, 2048],
-    IPAPMincho: [1802, 455, 2048], IPAMincho: [1802, 455, 2048],
-  };
-  // By the name the canvas asks for the family by.
-  core.kanapixWindowsMetrics = {};
-  function findFamilies() {
-    const context = document.createElement('canvas').getContext('2d');
-    const sample = 'あア漢字Ｗgj';
-    const width = (font) => { context.font = font; return context.measureText(sample).width; };
-    const fallbacks = ['monospace', 'serif'].map((generic) => [generic, width('40px ' + generic)]);
-    const lines = [];
-    for (const names of candidates) {
-      const css = names.find((name) => fallbacks.some(([generic, w]) => width(`40px "${name}", ${generic}`) !== w));
-      if (!css)
-        continue;
-      lines.push([...names, css].join('\t'));
-      const metrics = names.map((name) => windowsMetrics[name]).find(Boolean);
-      if (metrics)
-        core.kanapixWindowsMetrics[css] = metrics;
-    }
-    lines.push('sans-serif\tsans-serif');
-    return lines.join('\n');
-  }
-  const fonts = json('kp_fonts', findFamilies());
+  // names the window's list shows.
+  const fonts = json('kp_fonts');
   const fontList = $('IDC_FALLBACK_FONT');
   fonts.faces.forEach((face) => fontList.add(new Option(face, face)));
   fontList.selectedIndex = fonts.selected;
@@ -189,33 +166,26 @@
   // output pixel covers a whole number of device pixels, never smoothed.
   const preview = $('IDC_PREVIEW');
   let picture = null; // { width, height, text }
-  const scale = () => Number($('IDM_SCALE').value);
+  const scale = () => Number(scaleList.value);
   const transparent = () => $('IDM_TRANSPARENT').checked;
-  function output(margin = 0) {
-    const pointer = core._kp_output(scale(), margin, transparent() ? 1 : 0);
-    if (!pointer)
-      return null;
-    const width = core._kp_output_width(), height = core._kp_output_height();
-    return { width, height, rgba: core.HEAPU8.slice(pointer, pointer + width * height * 4) };
-  }
   function showPreview() {
-    const image = picture && output();
-    preview.classList.toggle('transparent', !!image && transparent());
-    preview.title = '拡大: ' + scale() + '×';
-    if (!image) {
+    const image = bytes('kp_output', scale(), 0, transparent() ? 1 : 0);
+    preview.classList.toggle('transparent', !image.message && transparent());
+    preview.title = texts.scales[scaleList.selectedIndex].tooltip;
+    if (image.message) {
       preview.width = preview.height = 0;
       preview.style.width = preview.style.height = '0';
       return;
     }
     preview.width = image.width;
     preview.height = image.height;
-    preview.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(image.rgba.buffer), image.width, image.height), 0, 0);
+    preview.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(image.bytes.buffer), image.width, image.height), 0, 0);
     const devicePixels = Math.max(1, Math.round(window.devicePixelRatio || 1));
     preview.style.width = (image.width * devicePixels / (window.devicePixelRatio || 1)) + 'px';
     preview.style.height = (image.height * devicePixels / (window.devicePixelRatio || 1)) + 'px';
   }
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', showPreview);
-  $('IDM_SCALE').addEventListener('change', showPreview);
+  scaleList.addEventListener('change', showPreview);
   $('IDM_TRANSPARENT').addEventListener('change', showPreview);
 
   async function generate() {
@@ -230,21 +200,14 @@
   }
   $('IDC_GENERATE').addEventListener('click', generate);
 
-  // The picture as a file, written by the core's writers.
+  // The picture as a file, written by the core's writers, or the window's
+  // message for why not.
   function file(format, margin = 0) {
-    if (!picture)
-      return { message: texts.messages.noPicture };
-    if (!output(margin))
-      return { message: texts.messages.saveFailed };
-    if (format === 'bmp') {
-      const bmp = bytes(core._kp_bmp());
-      return bmp ? { bytes: bmp, type: 'image/bmp' } : { message: texts.messages.bmpNotTransparent };
-    }
-    const png = bytes(core._kp_png());
-    return png ? { bytes: png, type: 'image/png' } : { message: texts.messages.saveFailed };
+    const made = bytes('kp_file', format === 'bmp' ? 1 : 0, scale(), margin, transparent() ? 1 : 0);
+    return made.message ? made : { bytes: made.bytes, type: 'image/' + format };
   }
   function fileName(format) {
-    return core.UTF8ToString(call('kp_file_name', picture ? picture.text : '')).replace(/\.png$/, '.' + format);
+    return text('kp_file_name', picture ? picture.text : '').replace(/\.png$/, '.' + format);
   }
   $('IDC_SAVE').addEventListener('click', () => {
     const format = $('IDC_FORMAT_PNG').checked ? 'png' : 'bmp';
